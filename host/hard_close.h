@@ -1,0 +1,19 @@
+// ftHardClose: the host's call that closes every file it holds, made before
+// the library opens or creates an archive or a listed file. The library's
+// stand-in calls the handler a host or a test installs.
+#pragma once
+
+#include "../framework/ekzip_export.h"
+
+EKZIP_API void ftHardClose();
+
+namespace ekzip {
+
+using HardCloseHandler = void (*)();
+// Installs the handler that ftHardClose calls; returns the previous one.
+// Null installs the default, which does nothing.
+EKZIP_API HardCloseHandler SetHardCloseHandler(HardCloseHandler handler);
+// How many times ftHardClose has been called in this process.
+EKZIP_API unsigned long long HardCloseCount();
+
+} // namespace ekzip

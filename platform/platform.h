@@ -1,0 +1,125 @@
+// The operating-system services the library relies on, one interface for
+// every system. Exactly one backend (posix/ or win32/) is compiled in. No
+// code outside platform/ calls the system directly.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace ekzip::platform {
+
+#if defined(_WIN32)
+constexpr char kPathSeparator = '\\';
+constexpr bool kHasDrives = true;
+constexpr bool kCaseSensitivePaths = false;
+#else
+constexpr char kPathSeparator = '/';
+constexpr bool kHasDrives = false;
+constexpr bool kCaseSensitivePaths = true;
+#endif
+
+// ---- Attributes, existence, size -----------------------------------------
+
+constexpr uint32_t kInvalidAttributes = 0xFFFFFFFFu;
+constexpr uint32_t kDirectoryAttribute = 0x10;
+constexpr uint32_t kInvalidSize = 0xFFFFFFFFu;
+
+// The path's attributes, kInvalidAttributes when it does not exist or cannot
+// be queried. Links are followed.
+uint32_t GetAttributes(const std::string& path);
+// Whether a file or folder exists under the path.
+bool PathExists(const std::string& path);
+// Low 32 bits of a file's size; kInvalidSize when it cannot be opened
+// (missing, a folder, no access).
+uint32_t GetFileSize32(const std::string& path);
+// The whole size, for callers that keep 64-bit sizes.
+std::optional<uint64_t> GetFileSize64(const std::string& path);
+
+// ---- Folders ---------------------------------------------------------------
+
+enum class MakeDirResult { kCreated, kParentMissing, kFailed };
+// Creates one folder; kParentMissing when a folder above it is missing.
+MakeDirResult MakeDirectory(const std::string& path);
+
+// The temporary folder with a trailing separator, or empty when the system
+// names none. On POSIX it is a private folder of the user's own, below
+// $TMPDIR or /tmp, made owner-only and checked not to be a link.
+std::string GetTempFolder();
+// The process's current folder, or empty when it cannot be had.
+std::string GetCurrentFolder();
+
+struct DirEntry {
+    std::string name;
+    bool is_directory = false;
+};
+// Every entry of a folder, "." and ".." included, in the system's order
+// (byte order of names on POSIX). False when the enumeration cannot start.
+bool ListFolder(const std::string& folder, std::vector<DirEntry>& entries);
+
+// Identity of a folder, so that a walk that follows links can tell a folder
+// it is already inside. Empty when the system cannot tell.
+struct FileId {
+    uint64_t device = 0;
+    uint64_t inode = 0;
+    bool operator==(const FileId& other) const {
+        return device == other.device && inode == other.inode;
+    }
+};
+std::optional<FileId> GetFileId(const std::string& path);
+
+// ---- Files -----------------------------------------------------------------
+
+using FileHandle = std::intptr_t;
+constexpr FileHandle kNoFile = -1;
+
+enum class Access { kRead, kWrite, kReadWrite };
+// kExclusive: no other opener may hold the file; kDenyNone: everyone may.
+enum class Share { kExclusive, kDenyRead, kDenyWrite, kDenyNone };
+enum class Creation { kOpenExisting, kCreateAlways, kOpenAlways };
+
+// A failure in the framework's cause codes, with the system's own error.
+struct FileError {
+    int cause = 0;
+    long os_error = 0;
+};
+
+FileHandle OpenFile(const std::string& path, Access access, Share share, Creation creation,
+                    FileError& error);
+// Reads up to count bytes; done is 0 at the end of the file.
+bool ReadFile(FileHandle file, void* buffer, size_t count, size_t& done, FileError& error);
+// Writes all count bytes.
+bool WriteFile(FileHandle file, const void* buffer, size_t count, FileError& error);
+enum class SeekFrom { kBegin, kCurrent, kEnd };
+bool SeekFile(FileHandle file, int64_t offset, SeekFrom from, uint64_t& position,
+              FileError& error);
+bool GetFileLength(FileHandle file, uint64_t& length, FileError& error);
+void CloseFile(FileHandle file);
+
+// Copies a file, replacing the target when it exists.
+bool CopyFileReplacing(const std::string& from, const std::string& to);
+bool RemoveFile(const std::string& path);
+
+// ---- Memory ----------------------------------------------------------------
+
+// A zero-filled block, or null when memory is short. Released with FreeBlock.
+void* AllocateZeroed(size_t bytes);
+void FreeBlock(void* block);
+// Test hook: from now on every AllocateZeroed of more than max_bytes fails.
+// SIZE_MAX removes the limit.
+void SetAllocationLimitForTesting(size_t max_bytes);
+
+// ---- Text ------------------------------------------------------------------
+
+// Upper case of one character by the system code page's rules.
+char ToUpper(char ch);
+char ToLower(char ch);
+
+// ---- Terminal --------------------------------------------------------------
+
+// Whether standard input, output or error is a terminal.
+bool IsTerminal(int fd);
+
+} // namespace ekzip::platform
