@@ -7,15 +7,17 @@
 #include <zlib.h>
 
 // The compressor object: zlib's six stream calls as members, nothing else.
+// zlib defines deflateInit and inflateInit as macros, so those two names are
+// parenthesised where declared and called.
 class CekZipComp : public CObject {
 public:
     CekZipComp() = default;
     ~CekZipComp() override = default;
 
-    int deflateInit(z_stream* stream, int level);
+    int(deflateInit)(z_stream* stream, int level);
     int deflate(z_stream* stream, int flush);
     int deflateEnd(z_stream* stream);
-    int inflateInit(z_stream* stream);
+    int(inflateInit)(z_stream* stream);
     int inflate(z_stream* stream, int flush);
     int inflateEnd(z_stream* stream);
 };

@@ -11,8 +11,7 @@ namespace ekzip::format {
 constexpr uint32_t kChunkSize = 0x100000;
 
 // "%s\n%d\n%d\n" from the three fields, less every leading backslash.
-std::string FormatEntryHeader(const std::string& name, uint32_t length,
-                              uint32_t compressed_length);
+std::string FormatEntryHeader(const std::string& name, uint32_t length, uint32_t compressed_length);
 
 // "%s##%d##": the name of chunk index of a file stored in pieces.
 std::string ChunkName(const std::string& entry_name, uint32_t index);
@@ -30,22 +29,6 @@ ChunkRef SplitChunkName(const std::string& name);
 // The value of a header number line by the C library's atoi rules (leading
 // white space, an optional sign, digits; none gives 0), as a 32-bit count.
 uint32_t ParseHeaderNumber(const std::string& line);
-
-// Parts of a path as the system's path splitting gives them: a drive (a
-// letter and a colon at the start), the folder part up to and including
-// the last separator, the name part, and the extension from the last dot.
-struct PathParts {
-    std::string drive;
-    std::string folder;
-    std::string name;
-    std::string extension;
-};
-// Splits a native path: separators are the system's own ('\\' and '/' on
-// Windows, '/' elsewhere); drives only where the system has them.
-PathParts SplitNativePath(const std::string& path);
-// Splits a stored entry name: '\\' and '/' both separate, and a drive is
-// recognised on every system so that it can be dropped.
-PathParts SplitEntryName(const std::string& name);
 
 // The entry name a file is stored under, made from its listed path by the
 // mode word and the common folder, with native separators turned into

@@ -55,8 +55,16 @@ public:
 
 class EKZIP_API CArchiveException : public CException {
 public:
-    enum { none = 0, genericException = 1, readOnly = 2, endOfFile = 3, writeOnly = 4,
-           badIndex = 5, badClass = 6, badSchema = 7 };
+    enum {
+        none = 0,
+        genericException = 1,
+        readOnly = 2,
+        endOfFile = 3,
+        writeOnly = 4,
+        badIndex = 5,
+        badClass = 6,
+        badSchema = 7
+    };
 
     explicit CArchiveException(int cause = none, const char* file_name = nullptr);
 

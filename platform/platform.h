@@ -93,8 +93,7 @@ bool ReadFile(FileHandle file, void* buffer, size_t count, size_t& done, FileErr
 // Writes all count bytes.
 bool WriteFile(FileHandle file, const void* buffer, size_t count, FileError& error);
 enum class SeekFrom { kBegin, kCurrent, kEnd };
-bool SeekFile(FileHandle file, int64_t offset, SeekFrom from, uint64_t& position,
-              FileError& error);
+bool SeekFile(FileHandle file, int64_t offset, SeekFrom from, uint64_t& position, FileError& error);
 bool GetFileLength(FileHandle file, uint64_t& length, FileError& error);
 void CloseFile(FileHandle file);
 

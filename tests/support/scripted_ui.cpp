@@ -4,7 +4,9 @@ namespace ekzip::testing {
 
 ScriptedUi::ScriptedUi() : previous_(SetUserInterface(this)) {}
 
-ScriptedUi::~ScriptedUi() { SetUserInterface(previous_); }
+ScriptedUi::~ScriptedUi() {
+    SetUserInterface(previous_);
+}
 
 int ScriptedUi::ShowMessage(const char* text, UINT type) {
     messages.push_back({text, type, AfxGetModuleState()});

@@ -1,0 +1,71 @@
+#include "format/codec.h"
+
+#include <cstring>
+
+int(CekZipComp::deflateInit)(z_stream* stream, int level) {
+    return ::deflateInit(stream, level);
+}
+int CekZipComp::deflate(z_stream* stream, int flush) {
+    return ::deflate(stream, flush);
+}
+int CekZipComp::deflateEnd(z_stream* stream) {
+    return ::deflateEnd(stream);
+}
+int(CekZipComp::inflateInit)(z_stream* stream) {
+    return ::inflateInit(stream);
+}
+int CekZipComp::inflate(z_stream* stream, int flush) {
+    return ::inflate(stream, flush);
+}
+int CekZipComp::inflateEnd(z_stream* stream) {
+    return ::inflateEnd(stream);
+}
+
+int CompressBlock(CekZipComp& comp, unsigned char* dest, uint32_t& dest_len,
+                  const unsigned char* src, uint32_t src_len) {
+    z_stream stream;
+    std::memset(&stream, 0, sizeof stream);
+    stream.next_in = const_cast<unsigned char*>(src);
+    stream.avail_in = src_len;
+    stream.next_out = dest;
+    stream.avail_out = dest_len;
+
+    int result = (comp.deflateInit)(&stream, Z_DEFAULT_COMPRESSION);
+    if (result != Z_OK)
+        return result;
+    result = comp.deflate(&stream, Z_FINISH);
+    if (result == Z_STREAM_END) {
+        dest_len = static_cast<uint32_t>(stream.total_out);
+        return comp.deflateEnd(&stream);
+    }
+    comp.deflateEnd(&stream);
+    // Z_OK here means the output area filled before the stream was complete.
+    return result == Z_OK ? Z_BUF_ERROR : result;
+}
+
+int DecompressBlock(CekZipComp& comp, unsigned char* dest, uint32_t dest_len,
+                    const unsigned char* src, uint32_t src_len, uint32_t* produced) {
+    z_stream stream;
+    std::memset(&stream, 0, sizeof stream);
+    stream.next_in = const_cast<unsigned char*>(src);
+    stream.avail_in = src_len;
+    stream.next_out = dest;
+    stream.avail_out = dest_len;
+    if (produced)
+        *produced = 0;
+
+    int result = (comp.inflateInit)(&stream);
+    if (result != Z_OK)
+        return result;
+    int loop_result = Z_OK;
+    while (stream.total_in < src_len) {
+        loop_result = comp.inflate(&stream, Z_FINISH);
+        if (loop_result != Z_OK)
+            break;
+        stream.avail_in = src_len - static_cast<uint32_t>(stream.total_in);
+    }
+    if (produced)
+        *produced = static_cast<uint32_t>(stream.total_out);
+    int end_result = comp.inflateEnd(&stream);
+    return loop_result == Z_STREAM_END ? end_result : loop_result;
+}

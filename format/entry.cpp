@@ -1,0 +1,93 @@
+#include "format/entry.h"
+
+#include "engine/ekzip_engine.h"
+#include "format/path_split.h"
+#include "platform/platform.h"
+
+#include <climits>
+#include <cstdio>
+
+namespace ekzip::format {
+
+std::string FormatEntryHeader(const std::string& name, uint32_t length,
+                              uint32_t compressed_length) {
+    std::string header = name;
+    header += '\n';
+    header += std::to_string(static_cast<int32_t>(length));
+    header += '\n';
+    header += std::to_string(static_cast<int32_t>(compressed_length));
+    header += '\n';
+    size_t first_kept = header.find_first_not_of('\\');
+    return header.substr(first_kept);
+}
+
+std::string ChunkName(const std::string& entry_name, uint32_t index) {
+    return entry_name + "##" + std::to_string(static_cast<int32_t>(index)) + "##";
+}
+
+namespace {
+
+// atoi: leading white space, an optional sign, then digits. Values beyond
+// int saturate rather than wrap, so a hostile number cannot come out small.
+int AtoiValue(const std::string& text) {
+    size_t i = 0;
+    while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r')))
+        ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-'))
+        negative = text[i++] == '-';
+    long long value = 0;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+        value = value * 10 + (text[i] - '0');
+        if (value > static_cast<long long>(INT_MAX) + 1)
+            value = static_cast<long long>(INT_MAX) + 1;
+    }
+    if (negative)
+        return static_cast<int>(-value);
+    return value > INT_MAX ? INT_MAX : static_cast<int>(value);
+}
+
+} // namespace
+
+uint32_t ParseHeaderNumber(const std::string& line) {
+    return static_cast<uint32_t>(AtoiValue(line));
+}
+
+ChunkRef SplitChunkName(const std::string& name) {
+    ChunkRef ref;
+    if (name.size() >= 2 && name.compare(name.size() - 2, 2, "##") == 0) {
+        size_t first = name.find("##");
+        ref.base = name.substr(0, first);
+        size_t digits_start = first + 2;
+        size_t digits_end = name.size() - 2;
+        if (digits_end > digits_start)
+            ref.index = AtoiValue(name.substr(digits_start, digits_end - digits_start));
+        return ref;
+    }
+    ref.base = name;
+    return ref;
+}
+
+namespace {
+
+std::string ToBackslashes(std::string text) {
+    if (platform::kPathSeparator != '\\')
+        for (char& ch : text)
+            if (ch == platform::kPathSeparator)
+                ch = '\\';
+    return text;
+}
+
+} // namespace
+
+std::string MakeEntryName(const std::string& path, int mode, const std::string& common_path) {
+    PathParts parts = SplitNativePath(path);
+    if (!(mode & ModeRelativePaths))
+        return parts.name + parts.extension;
+    if (!common_path.empty())
+        return ToBackslashes(
+            path.substr(common_path.size() <= path.size() ? common_path.size() : path.size()));
+    return ToBackslashes(parts.folder + parts.name + parts.extension);
+}
+
+} // namespace ekzip::format
