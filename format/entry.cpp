@@ -58,6 +58,7 @@ ChunkRef SplitChunkName(const std::string& name) {
     if (name.size() >= 2 && name.compare(name.size() - 2, 2, "##") == 0) {
         size_t first = name.find("##");
         ref.base = name.substr(0, first);
+        ref.chunked = true;
         size_t digits_start = first + 2;
         size_t digits_end = name.size() - 2;
         if (digits_end > digits_start)

@@ -23,6 +23,7 @@ std::string ChunkName(const std::string& entry_name, uint32_t index);
 struct ChunkRef {
     std::string base;
     int index = 0;
+    bool chunked = false; // the name is a chunk name, not a plain one
 };
 ChunkRef SplitChunkName(const std::string& name);
 

@@ -32,9 +32,19 @@ ScratchDir::ScratchDir() {
         path_.pop_back();
 }
 
+// A test may have taken the rights away from a folder below; they are given
+// back top down, so that each folder can be entered and emptied. Links are
+// left alone: their targets may lie outside the scratch folder.
 ScratchDir::~ScratchDir() {
     std::error_code ignored;
     fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ignored);
+    fs::recursive_directory_iterator walk(path_, ignored), end;
+    for (; walk != end; walk.increment(ignored)) {
+        if (walk->is_directory(ignored) && !walk->is_symlink(ignored))
+            fs::permissions(walk->path(), fs::perms::owner_all, fs::perm_options::add, ignored);
+        if (ignored)
+            break;
+    }
     fs::remove_all(path_, ignored);
 }
 

@@ -1,0 +1,114 @@
+#include "arguments.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+
+namespace ekzip::cli {
+
+namespace {
+
+const OptionSpec* FindLong(std::span<const OptionSpec> specs, const std::string& name) {
+    for (const OptionSpec& spec : specs)
+        if (name == spec.long_name)
+            return &spec;
+    return nullptr;
+}
+
+const OptionSpec* FindShort(std::span<const OptionSpec> specs, char name) {
+    for (const OptionSpec& spec : specs)
+        if (spec.short_name != 0 && spec.short_name == name)
+            return &spec;
+    return nullptr;
+}
+
+} // namespace
+
+bool ParsedArguments::Has(const char* long_name) const {
+    for (const Occurrence& occurrence : occurrences_)
+        if (occurrence.name == long_name)
+            return true;
+    return false;
+}
+
+std::vector<std::string> ParsedArguments::Values(const char* long_name) const {
+    std::vector<std::string> values;
+    for (const Occurrence& occurrence : occurrences_)
+        if (occurrence.name == long_name)
+            values.push_back(occurrence.value);
+    return values;
+}
+
+std::string ParsedArguments::LastValue(const char* long_name) const {
+    return Values(long_name).back();
+}
+
+ParsedArguments ParseArguments(const std::vector<std::string>& args,
+                               std::span<const OptionSpec> specs) {
+    ParsedArguments parsed;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (arg == "--") {
+            parsed.operands.insert(parsed.operands.end(), args.begin() + i + 1, args.end());
+            break;
+        }
+        // A lone "-" is an operand, as is everything not starting with "-".
+        if (arg.size() < 2 || arg[0] != '-') {
+            parsed.operands.push_back(arg);
+            continue;
+        }
+        if (arg[1] == '-') {
+            size_t equals = arg.find('=');
+            std::string name = arg.substr(2, equals == std::string::npos ? equals : equals - 2);
+            const OptionSpec* spec = FindLong(specs, name);
+            if (!spec)
+                throw UsageError("unknown option --" + name);
+            std::string value;
+            if (!spec->takes_value) {
+                if (equals != std::string::npos)
+                    throw UsageError("--" + name + " takes no value");
+            } else if (equals != std::string::npos) {
+                value = arg.substr(equals + 1);
+            } else if (i + 1 < args.size()) {
+                value = args[++i];
+            } else {
+                throw UsageError("--" + name + " needs a value");
+            }
+            parsed.occurrences_.push_back({spec->long_name, value});
+            continue;
+        }
+        // A group of short options; one that takes a value ends the group.
+        for (size_t k = 1; k < arg.size(); ++k) {
+            const OptionSpec* spec = FindShort(specs, arg[k]);
+            if (!spec)
+                throw UsageError(std::string("unknown option -") + arg[k]);
+            std::string value;
+            if (spec->takes_value) {
+                if (k + 1 < arg.size())
+                    value = arg.substr(k + 1);
+                else if (i + 1 < args.size())
+                    value = args[++i];
+                else
+                    throw UsageError(std::string("-") + arg[k] + " needs a value");
+                parsed.occurrences_.push_back({spec->long_name, value});
+                break;
+            }
+            parsed.occurrences_.push_back({spec->long_name, value});
+        }
+    }
+    return parsed;
+}
+
+int ParseInteger(const std::string& text, const char* option) {
+    const char* begin = text.c_str();
+    char* end = nullptr;
+    errno = 0;
+    // Base 10 unless 0x says otherwise: a leading zero is not octal here.
+    bool hex = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
+    long value = std::strtol(begin, &end, hex ? 16 : 10);
+    if (text.empty() || *end != '\0' || errno == ERANGE || value < INT_MIN || value > INT_MAX)
+        throw UsageError(std::string("--") + option + " needs a whole number, not '" + text + "'");
+    return static_cast<int>(value);
+}
+
+} // namespace ekzip::cli

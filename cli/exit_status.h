@@ -1,0 +1,13 @@
+// The command's exit statuses.
+#pragma once
+
+namespace ekzip::cli {
+
+enum ExitStatus : int {
+    kExitSuccess = 0,
+    kExitFailure = 1,   // the engine reported failure, or verify found damage
+    kExitUsage = 2,     // the command line was wrong
+    kExitFileError = 3, // a file error left the engine
+};
+
+} // namespace ekzip::cli

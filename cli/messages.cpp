@@ -1,0 +1,16 @@
+#include "messages.h"
+
+#include <cstdio>
+#include <string>
+
+namespace ekzip::cli {
+
+void PrintMessage(std::string_view text) {
+    std::string line = "ekzip: ";
+    line.append(text);
+    line += '\n';
+    std::fwrite(line.data(), 1, line.size(), stderr);
+    std::fflush(stderr);
+}
+
+} // namespace ekzip::cli

@@ -1,0 +1,39 @@
+// The few system services the command needs and the library does not offer
+// publicly. One backend file per system is compiled in. Paths are narrow
+// strings in the system code page, as the library takes them.
+#pragma once
+
+#include <string>
+
+namespace ekzip::cli {
+
+// The process's current folder, or empty when it cannot be had.
+std::string CurrentFolder();
+// Whether the path names an existing folder, or an existing file that is
+// not a folder (links followed).
+bool IsFolder(const std::string& path);
+bool IsFile(const std::string& path);
+
+// Whether standard error is a terminal (the progress line needs one).
+bool IsStderrTerminal();
+
+enum class Answer { kYes, kNo, kNoTerminal };
+
+// Shows the question on the terminal and reads a y/n answer from it.
+// Without a terminal nothing is shown or read, and the call never blocks.
+Answer AskOnTerminal(const std::string& question);
+
+// Whether an answer typed by a person means yes: "y" or "yes" in any case,
+// blanks and a carriage return around it allowed. Anything else is No.
+inline bool IsYes(const std::string& typed) {
+    size_t begin = typed.find_first_not_of(" \t\r");
+    if (begin == std::string::npos)
+        return false;
+    size_t end = typed.find_last_not_of(" \t\r") + 1;
+    std::string word = typed.substr(begin, end - begin);
+    for (char& ch : word)
+        ch = static_cast<char>(ch >= 'A' && ch <= 'Z' ? ch - 'A' + 'a' : ch);
+    return word == "y" || word == "yes";
+}
+
+} // namespace ekzip::cli

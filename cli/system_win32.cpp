@@ -1,0 +1,44 @@
+#include "system.h"
+
+#include <direct.h>
+#include <io.h>
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace ekzip::cli {
+
+// The C runtime's narrow calls take the system code page, as the library does.
+std::string CurrentFolder() {
+    char folder[_MAX_PATH];
+    return _getcwd(folder, sizeof folder) ? std::string(folder) : std::string();
+}
+
+bool IsFolder(const std::string& path) {
+    struct _stat info;
+    return _stat(path.c_str(), &info) == 0 && (info.st_mode & _S_IFDIR) != 0;
+}
+
+bool IsFile(const std::string& path) {
+    struct _stat info;
+    return _stat(path.c_str(), &info) == 0 && (info.st_mode & _S_IFDIR) == 0;
+}
+
+bool IsStderrTerminal() {
+    return _isatty(_fileno(stderr)) != 0;
+}
+
+// The console is standard input here; redirected input is no terminal.
+Answer AskOnTerminal(const std::string& question) {
+    if (_isatty(_fileno(stdin)) == 0)
+        return Answer::kNoTerminal;
+    std::fprintf(stderr, "ekzip: %s [y/N] ", question.c_str());
+    std::fflush(stderr);
+    std::string typed;
+    for (int ch = std::getchar(); ch != EOF && ch != '\n'; ch = std::getchar())
+        typed += static_cast<char>(ch);
+    return IsYes(typed) ? Answer::kYes : Answer::kNo;
+}
+
+} // namespace ekzip::cli

@@ -1,0 +1,140 @@
+// The command's own logic, apart from the library: parsing the command
+// line, resolving typed paths, the progress line and the y/n answer.
+#include "arguments.h"
+#include "file_error.h"
+#include "file_spec.h"
+#include "progress_line.h"
+#include "system.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace ekzip::cli {
+namespace {
+
+constexpr OptionSpec kSpecs[] = {
+    {'r', "recurse", false}, {'q', "quiet", false}, {'x', "exclude", true}, {0, "mode", true}};
+
+TEST(ParseArgumentsTest, OptionsMayComeAnywhereAndValuesInEveryForm) {
+    ParsedArguments parsed = ParseArguments(
+        {"a.ezp", "-rq", "dir", "-x", "*.tmp", "--exclude=*.bak", "-x*.old", "--mode", "6", "--",
+         "-not-an-option"},
+        kSpecs);
+    EXPECT_EQ(parsed.operands, (std::vector<std::string>{"a.ezp", "dir", "-not-an-option"}));
+    EXPECT_TRUE(parsed.Has("recurse"));
+    EXPECT_TRUE(parsed.Has("quiet"));
+    EXPECT_EQ(parsed.Values("exclude"), (std::vector<std::string>{"*.tmp", "*.bak", "*.old"}));
+    EXPECT_EQ(parsed.LastValue("mode"), "6");
+}
+
+TEST(ParseArgumentsTest, RejectsWhatItDoesNotKnow) {
+    const std::vector<std::vector<std::string>> wrong = {
+        {"--nope"}, {"-z"}, {"-rz"}, {"-x"}, {"--mode"}, {"--recurse=1"}};
+    for (const auto& args : wrong)
+        EXPECT_THROW(ParseArguments(args, kSpecs), UsageError) << args[0];
+}
+
+TEST(ParseIntegerTest, DecimalAndHexOnly) {
+    EXPECT_EQ(ParseInteger("14", "mode"), 14);
+    EXPECT_EQ(ParseInteger("010", "mode"), 10); // not octal
+    EXPECT_EQ(ParseInteger("0x30", "mode"), 0x30);
+    for (const char* wrong : {"", "6x", "x", "99999999999"})
+        EXPECT_THROW(ParseInteger(wrong, "mode"), UsageError) << wrong;
+}
+
+TEST(ResolvePathTest, AbsoluteAndNormalInOneSpelling) {
+    const std::string s(1, kSeparator);
+    const std::string cwd = s + "home" + s + "u";
+    struct Case {
+        std::string typed;
+        std::string resolved;
+    };
+    const Case cases[] = {
+        {"a.txt", cwd + s + "a.txt"},
+        {"./tree", cwd + s + "tree"},
+        {"tree/", cwd + s + "tree" + s},
+        {"tree//sub/./x", cwd + s + "tree" + s + "sub" + s + "x"},
+        {".", cwd + s},
+        {"..", s + "home" + s},
+        {"../other/*.txt", s + "home" + s + "other" + s + "*.txt"},
+        {s + "abs" + s + ".." + s + ".." + s + "x", s + "x"}, // never above the root
+        {s, s},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ResolvePath(c.typed, cwd), c.resolved) << c.typed;
+}
+
+TEST(FormatTest, BytesAndDurations) {
+    EXPECT_EQ(FormatBytes(0), "0 B");
+    EXPECT_EQ(FormatBytes(1023), "1023 B");
+    EXPECT_EQ(FormatBytes(1536), "1.5 KiB");
+    EXPECT_EQ(FormatBytes(1048575), "1.0 MiB"); // not "1024.0 KiB"
+    EXPECT_EQ(FormatBytes(5ull << 30), "5.0 GiB");
+    EXPECT_EQ(FormatDuration(5.4), "0:05");
+    EXPECT_EQ(FormatDuration(754), "12:34");
+    EXPECT_EQ(FormatDuration(3723), "1:02:03");
+}
+
+TEST(FormatTest, ProgressShowsRateAndTimeLeft) {
+    ekzip::Progress progress;
+    progress.files_done = 3;
+    progress.files_total = 10;
+    progress.bytes_done = 10 << 20;
+    progress.bytes_total = 40 << 20;
+    EXPECT_EQ(FormatProgress(progress, 2.0),
+              "packing 3/10 files, 10.0 MiB of 40.0 MiB, 5.0 MiB/s, 0:06 left");
+    // Before any byte is done there is no rate to tell.
+    progress.work = ekzip::Progress::Work::kUnpacking;
+    progress.bytes_done = 0;
+    progress.files_total = 0;
+    EXPECT_EQ(FormatProgress(progress, 1.0), "unpacking 3 files, 0 B of 40.0 MiB");
+}
+
+// Reads back what the line wrote into a temporary file.
+std::string Drawn(std::FILE* file) {
+    std::string text(static_cast<size_t>(std::ftell(file)), '\0');
+    std::rewind(file);
+    size_t got = std::fread(text.data(), 1, text.size(), file);
+    text.resize(got);
+    return text;
+}
+
+TEST(ProgressLineTest, SilentOnShortWorkThenDrawnAndCleared) {
+    std::FILE* file = std::tmpfile();
+    ASSERT_NE(file, nullptr);
+    ProgressLine line(file);
+    ekzip::Progress progress;
+    progress.bytes_done = 1;
+    auto start = ProgressLine::Clock::now();
+    line.Report(progress, start);
+    line.Report(progress, start + std::chrono::milliseconds(200));
+    EXPECT_EQ(std::ftell(file), 0) << "short work shows nothing";
+    line.Report(progress, start + std::chrono::seconds(1));
+    line.Report(progress, start + std::chrono::milliseconds(1010));
+    progress.finished = true;
+    line.Report(progress, start + std::chrono::seconds(2));
+    std::string drawn = Drawn(file);
+    std::string text = "\rpacking 0 files, 1 B, 1 B/s";
+    EXPECT_EQ(drawn, text + "\r" + std::string(text.size() - 1, ' ') + "\r")
+        << "one redraw within 100 ms, and the line blanked at the end";
+    std::fclose(file);
+}
+
+TEST(AnswerTest, OnlyYesMeansYes) {
+    for (const char* yes : {"y", "Y", "yes", " YES\r"})
+        EXPECT_TRUE(IsYes(yes)) << yes;
+    for (const char* no : {"", "n", "no", "yep", "ye s"})
+        EXPECT_FALSE(IsYes(no)) << no;
+}
+
+TEST(FileErrorTest, PathCauseAndNumber) {
+    EXPECT_EQ(DescribeFileError("out/a.ezp", 5), "out/a.ezp: access denied (cause 5)");
+    EXPECT_EQ(DescribeCause(14), "end of file");
+    EXPECT_EQ(DescribeCause(99), "unknown error");
+}
+
+} // namespace
+} // namespace ekzip::cli

@@ -1,0 +1,50 @@
+#include "arguments.h"
+#include "commands.h"
+#include "exit_status.h"
+#include "help.h"
+#include "messages.h"
+#include "system.h"
+
+#include <ekzip/ekzip.h>
+
+#include <cinttypes>
+#include <cstdio>
+
+namespace ekzip::cli {
+
+namespace {
+
+constexpr OptionSpec kOptions[] = {{'h', "help", false}};
+
+} // namespace
+
+int RunVerify(const Arguments& args, TerminalUi&) {
+    ParsedArguments parsed = ParseArguments(args, kOptions);
+    if (parsed.Has("help"))
+        return PrintCommandHelp("verify");
+    if (parsed.operands.size() != 1)
+        throw UsageError("verify takes one ARCHIVE");
+    const std::string& archive = parsed.operands[0];
+    if (!IsFile(archive)) {
+        PrintMessage(archive + ": no such archive");
+        return kExitFailure;
+    }
+
+    ekzip::VerifyReport report = ekzip::VerifyArchive(archive.c_str());
+    if (!report.opened) {
+        PrintMessage(archive + ": cannot be read");
+        return kExitFailure;
+    }
+    for (const ekzip::VerifyProblem& problem : report.problems)
+        PrintMessage(archive + ": damaged entry " + problem.entry_name + ": " + problem.reason);
+    if (!report.ok()) {
+        PrintMessage(archive + ": " + std::to_string(report.problems.size()) +
+                     (report.problems.size() == 1 ? " damaged entry" : " damaged entries"));
+        return kExitFailure;
+    }
+    std::printf("%s: OK, %" PRIu64 " files in %" PRIu64 " entries, %" PRIu64 " bytes\n",
+                archive.c_str(), report.files, report.entries, report.bytes);
+    return kExitSuccess;
+}
+
+} // namespace ekzip::cli

@@ -1,0 +1,71 @@
+# Installation: the library, the public headers under include/ekzip/ in the
+# layout of the source tree (they include each other relatively), a CMake
+# package (find_package(ekzip CONFIG), target ekzip::ekzip) and ekzip.pc.
+
+# The public headers are exactly those that ekzip.h reaches through quoted
+# includes, as paths relative to the source root.
+function(ekzip_public_headers out)
+  set(pending ekzip.h)
+  set(found "")
+  while(pending)
+    list(POP_FRONT pending header)
+    if(header IN_LIST found)
+      continue()
+    endif()
+    if(NOT EXISTS ${CMAKE_SOURCE_DIR}/${header})
+      message(FATAL_ERROR "A public header includes ${header}, which does not exist")
+    endif()
+    list(APPEND found ${header})
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${header})
+    file(STRINGS ${CMAKE_SOURCE_DIR}/${header} includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
+    cmake_path(GET header PARENT_PATH folder)
+    foreach(line IN LISTS includes)
+      string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([^\"]+)\".*" "\\1" included "${line}")
+      cmake_path(APPEND folder ${included} OUTPUT_VARIABLE included)
+      cmake_path(NORMAL_PATH included)
+      list(APPEND pending ${included})
+    endforeach()
+  endwhile()
+  list(SORT found)
+  set(${out} ${found} PARENT_SCOPE)
+endfunction()
+
+ekzip_public_headers(EKZIP_PUBLIC_HEADERS)
+foreach(header IN LISTS EKZIP_PUBLIC_HEADERS)
+  cmake_path(GET header PARENT_PATH folder)
+  install(FILES ${CMAKE_SOURCE_DIR}/${header}
+          DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/ekzip/${folder} COMPONENT development)
+endforeach()
+
+install(TARGETS ekzip EXPORT ekzipTargets
+        RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT runtime
+        LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT runtime
+                NAMELINK_COMPONENT development
+        ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT development)
+
+set(EKZIP_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/ekzip)
+install(EXPORT ekzipTargets NAMESPACE ekzip:: DESTINATION ${EKZIP_CMAKE_DIR}
+        COMPONENT development)
+configure_package_config_file(${CMAKE_CURRENT_LIST_DIR}/ekzipConfig.cmake.in
+                              ${CMAKE_BINARY_DIR}/ekzipConfig.cmake
+                              INSTALL_DESTINATION ${EKZIP_CMAKE_DIR})
+write_basic_package_version_file(${CMAKE_BINARY_DIR}/ekzipConfigVersion.cmake
+                                 COMPATIBILITY SameMajorVersion)
+install(FILES ${CMAKE_BINARY_DIR}/ekzipConfig.cmake ${CMAKE_BINARY_DIR}/ekzipConfigVersion.cmake
+        DESTINATION ${EKZIP_CMAKE_DIR} COMPONENT development)
+
+# ekzip.pc finds the prefix from its own place, so the installed tree can be
+# moved or installed with --prefix after configuring.
+if(IS_ABSOLUTE "${CMAKE_INSTALL_LIBDIR}" OR IS_ABSOLUTE "${CMAKE_INSTALL_INCLUDEDIR}")
+  set(EKZIP_PC_PREFIX ${CMAKE_INSTALL_PREFIX})
+  set(EKZIP_PC_LIBDIR ${CMAKE_INSTALL_FULL_LIBDIR})
+  set(EKZIP_PC_INCLUDEDIR ${CMAKE_INSTALL_FULL_INCLUDEDIR})
+else()
+  file(RELATIVE_PATH up /prefix/${CMAKE_INSTALL_LIBDIR}/pkgconfig /prefix)
+  set(EKZIP_PC_PREFIX "\${pcfiledir}/${up}")
+  set(EKZIP_PC_LIBDIR "\${prefix}/${CMAKE_INSTALL_LIBDIR}")
+  set(EKZIP_PC_INCLUDEDIR "\${prefix}/${CMAKE_INSTALL_INCLUDEDIR}")
+endif()
+configure_file(${CMAKE_CURRENT_LIST_DIR}/ekzip.pc.in ${CMAKE_BINARY_DIR}/ekzip.pc @ONLY)
+install(FILES ${CMAKE_BINARY_DIR}/ekzip.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig
+        COMPONENT development)

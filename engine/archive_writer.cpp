@@ -1,0 +1,168 @@
+// DoZip2: the chunked archive writer, driving ArchiveWriter over FileList.
+
+#include "engine/archive_writer.h"
+
+#include "engine/ekzip_engine.h"
+#include "engine/piece_writer.h"
+#include "format/entry.h"
+#include "host/hard_close.h"
+#include "platform/platform.h"
+
+#include <algorithm>
+
+namespace ekzip::engine {
+
+ArchiveWriter::ArchiveWriter(CFile& archive, uint64_t files_total, uint64_t bytes_total)
+    : archive_(archive), piece_limit_(format::kChunkSize) {
+    progress_.work = Progress::Work::kPacking;
+    progress_.files_total = files_total;
+    progress_.bytes_total = bytes_total;
+}
+
+bool ArchiveWriter::StoreFile(CFile& source, const std::string& entry_name,
+                              const std::string& listed_path) {
+    // 64-bit, so that a file of 4 GiB or more is stored as all its chunks.
+    const uint64_t length = source.GetLength();
+    if (length == 0) {
+        WritePiece(archive_, EmptyPiece(entry_name));
+        return true;
+    }
+    uint64_t remaining = length;
+    for (uint32_t index = 0; remaining > 0; ++index) {
+        uint32_t piece = static_cast<uint32_t>(std::min<uint64_t>(remaining, piece_limit_));
+        if (!block_.Fit(piece, piece_limit_))
+            return false;
+        uint32_t got = ReadPiece(source, block_.input(), piece);
+        if (got == 0) {
+            // The file shrank to a piece boundary; one that yielded nothing
+            // at all is kept as an empty file.
+            if (index == 0)
+                WritePiece(archive_, EmptyPiece(entry_name));
+            return true;
+        }
+        std::string name = piece == length ? entry_name : format::ChunkName(entry_name, index);
+        EncodedPiece encoded;
+        if (EncodePiece(comp_, block_.input(), got, name, block_.output(), block_.output_size(),
+                        encoded) != Z_OK)
+            return false; // the compressor could not get its own memory
+        WritePiece(archive_, encoded);
+        progress_.bytes_done += got;
+        Report(listed_path);
+        if (got < piece)
+            return true; // the file shrank: what it yielded is all there is
+        remaining -= piece;
+    }
+    return true;
+}
+
+void ArchiveWriter::FileDone() {
+    ++progress_.files_done;
+}
+
+void ArchiveWriter::Finish() {
+    block_.Release();
+    progress_.finished = true;
+    Report("");
+}
+
+void ArchiveWriter::Report(const std::string& listed_path) {
+    progress_.current_path = listed_path.c_str();
+    CurrentUserInterface().ReportProgress(progress_);
+    progress_.current_path = "";
+}
+
+} // namespace ekzip::engine
+
+namespace engine = ekzip::engine;
+namespace format = ekzip::format;
+namespace platform = ekzip::platform;
+
+namespace {
+
+// Database and log files of a server are never packed: the text after the
+// last dot of the whole path, in upper case, is "MDF" or "LDF".
+bool IsDatabaseFile(const CString& path) {
+    CString extension = path.Mid(path.ReverseFind('.') + 1);
+    extension.MakeUpper();
+    return extension == "MDF" || extension == "LDF";
+}
+
+// Opens a listed file for reading with exclusive access. With copy_locked a
+// file that cannot be opened so is copied into the temporary folder and the
+// copy is opened instead; the copy stays there. On failure cause receives
+// the cause code of the last failed opening.
+template <class TempDir>
+bool OpenSource(const CString& path, bool copy_locked, TempDir temp_dir, CFile& source,
+                int& cause) {
+    CFileException error;
+    if (source.Open(path, CFile::modeRead, &error))
+        return true;
+    cause = error.m_cause;
+    if (!copy_locked)
+        return false;
+    CString copy = temp_dir() + platform::kPathSeparator + source.GetFileName();
+    if (!platform::CopyFileReplacing(path.str(), copy.str()))
+        return false;
+    CFileException copy_error;
+    if (source.Open(copy, CFile::modeRead, &copy_error))
+        return true;
+    cause = copy_error.m_cause;
+    return false;
+}
+
+// What progress counts towards: every listed file's size, missing ones as 0.
+uint64_t ListedBytes(const CStringList& paths) {
+    uint64_t total = 0;
+    for (POSITION pos = paths.GetHeadPosition(); pos;)
+        total += platform::GetFileSize64(paths.GetNext(pos).str()).value_or(0);
+    return total;
+}
+
+} // namespace
+
+int CekZipEngine::DoZip2() {
+    ftHardClose();
+    CFile archive(ZipFile, CFile::modeCreate | CFile::modeWrite);
+    engine::ArchiveWriter writer(archive, static_cast<uint64_t>(FileList.GetCount()),
+                                 ListedBytes(FileList));
+    for (POSITION pos = FileList.GetHeadPosition(); pos;) {
+        CString path = FileList.GetNext(pos);
+        if (IsDatabaseFile(path)) {
+            writer.FileDone();
+            continue;
+        }
+        CFile source;
+        int cause = CFileException::none;
+        if (!OpenSource(
+                path, (Mode & ModeCopyLocked) != 0, [this] { return GetTempDir(); }, source,
+                cause)) {
+            if (Mode & ModeShowMessages) {
+                CString text;
+                text.Format("Zip file %s error: error code = %d", path.GetString(), cause);
+                AfxMessageBox(text, MB_OK);
+            }
+            writer.FileDone();
+            continue;
+        }
+        // The name always comes from the listed path, also when a copy is read.
+        std::string entry_name = format::MakeEntryName(path.str(), Mode, CommonPath.str());
+        if (!writer.StoreFile(source, entry_name, path.str())) {
+            if (Mode & ModeShowMessages) {
+                CString text;
+                text.Format("Zip file %s error: Could not allocate memory to compress file.",
+                            path.GetString());
+                AfxMessageBox(text, MB_OK);
+            }
+            archive.Close();
+            platform::RemoveFile(ZipFile.str());
+            source.Close();
+            writer.Finish();
+            return 0;
+        }
+        source.Close();
+        writer.FileDone();
+    }
+    writer.Finish();
+    archive.Close();
+    return 1;
+}

@@ -1,0 +1,52 @@
+#include "engine/ekzip_engine.h"
+
+#include "engine/file_list_index.h"
+#include "framework/exceptions.h"
+
+#include <new>
+
+namespace {
+
+ekzip::FileListIndex* NewIndex() {
+    auto* index = new (std::nothrow) ekzip::FileListIndex;
+    if (!index)
+        AfxThrowMemoryException();
+    return index;
+}
+
+} // namespace
+
+CekZipEngine::CekZipEngine(int mode) : Mode(mode), Errors(0), index_(NewIndex()) {}
+
+CekZipEngine::CekZipEngine(CString zip_file, int mode)
+    : ZipFile(zip_file), Mode(mode), Errors(0), index_(NewIndex()) {}
+
+// The fields go in reverse order of declaration: CommonPath, ZipFile, then
+// FileList. Nothing on disk is touched.
+CekZipEngine::~CekZipEngine() {
+    delete index_;
+}
+
+void CekZipEngine::SetZipFile(CString zip_file) {
+    ZipFile = zip_file;
+}
+
+void CekZipEngine::SetMode(int mode) {
+    Mode = mode;
+}
+
+int CekZipEngine::GetMode() const {
+    return Mode;
+}
+
+int CekZipEngine::GetErrors() const {
+    return Errors;
+}
+
+CStringList& CekZipEngine::GetFileList() {
+    return FileList;
+}
+
+int CekZipEngine::GetFilesCount() const {
+    return static_cast<int>(FileList.GetCount());
+}

@@ -1,0 +1,65 @@
+#include "engine/ekzip_engine.h"
+
+#include "engine/file_list_index.h"
+#include "format/path_split.h"
+#include "platform/platform.h"
+
+void CekZipEngine::AddFile(const CStringList& paths) {
+    for (POSITION pos = paths.GetHeadPosition(); pos;)
+        AddSingleFile(paths.GetNext(pos));
+}
+
+void CekZipEngine::AddFile(CString file_string, int recurse) {
+    CStringList found;
+    ParseFileString(file_string, found, recurse);
+    AddFile(found);
+}
+
+void CekZipEngine::DeleteFile(const CStringList& paths) {
+    for (POSITION pos = paths.GetHeadPosition(); pos;)
+        DeleteSingleFile(paths.GetNext(pos));
+}
+
+void CekZipEngine::DeleteFile(CString file_string, int recurse) {
+    CStringList found;
+    ParseFileString(file_string, found, recurse);
+    DeleteFile(found);
+}
+
+int CekZipEngine::IsFileInList(CString path) {
+    return index_->Contains(FileList, path) ? 1 : 0;
+}
+
+// An archive never lists itself, and no path is listed twice.
+void CekZipEngine::AddSingleFile(CString path) {
+    if (IsFileInList(path) || ekzip::SamePath(path, ZipFile))
+        return;
+    index_->Append(FileList, path);
+}
+
+void CekZipEngine::DeleteSingleFile(CString path) {
+    index_->RemoveFirst(FileList, path);
+}
+
+// Splits the file string into a folder and a pattern for its last component
+// and walks the folder. An existing file stands for itself unless the walk
+// recurses, when it becomes a pattern for the whole tree below its folder.
+void CekZipEngine::ParseFileString(CString file_string, CStringList& paths, int recurse) {
+    if (IsExistingFile(file_string) && recurse == 0) {
+        paths.AddTail(file_string);
+        return;
+    }
+    paths.RemoveAll();
+    file_string.TrimRight();
+
+    ekzip::format::PathParts parts = ekzip::format::SplitNativePath(file_string.str());
+    CString folder(parts.drive + parts.folder);
+    folder.TrimRight(ekzip::platform::kPathSeparator);
+    CString pattern(parts.name + parts.extension);
+
+    if (folder.IsEmpty())
+        folder = CString(ekzip::platform::GetCurrentFolder());
+    if (folder.IsEmpty())
+        return; // without a current folder there is nowhere to look
+    WalkFolder(folder, paths, pattern, recurse);
+}

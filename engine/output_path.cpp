@@ -1,0 +1,76 @@
+#include "engine/output_path.h"
+
+#include "format/path_split.h"
+#include "platform/platform.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace ekzip::engine {
+
+namespace {
+
+// The components of a stored folder part; both '\\' and '/' separate.
+std::vector<std::string> Components(const std::string& folder) {
+    std::vector<std::string> components;
+    size_t start = 0;
+    while (start < folder.size()) {
+        size_t end = folder.find_first_of("\\/", start);
+        if (end == std::string::npos)
+            end = folder.size();
+        components.push_back(folder.substr(start, end - start));
+        start = end + 1;
+    }
+    return components;
+}
+
+// The stored folder part as a native relative folder, its components
+// joined by the native separator. Empty and "." components go: they name
+// nothing, and leading separators would make the folder absolute or a
+// network path.
+std::string NativeRelativeFolder(const std::vector<std::string>& components) {
+    std::string native;
+    for (const std::string& component : components) {
+        if (component.empty() || component == ".")
+            continue;
+        if (!native.empty())
+            native += platform::kPathSeparator;
+        native += component;
+    }
+    return native;
+}
+
+} // namespace
+
+std::string JoinPath(const std::string& a, const std::string& b) {
+    if (!a.empty() && a.back() == platform::kPathSeparator)
+        return a + b;
+    return a + platform::kPathSeparator + b;
+}
+
+std::string TrimTrailingSeparators(std::string path) {
+    size_t keep = platform::kHasDrives ? 0 : 1; // a POSIX root stays "/"
+    while (path.size() > keep && path.back() == platform::kPathSeparator)
+        path.pop_back();
+    return path;
+}
+
+OutputPlace MapEntryToOutput(const std::string& target, const std::string& entry_base,
+                             bool relative_paths) {
+    OutputPlace place;
+    format::PathParts parts = format::SplitEntryName(entry_base);
+    std::string file_name = parts.name + parts.extension;
+    std::vector<std::string> components = Components(parts.folder);
+    if (file_name == ".." ||
+        std::find(components.begin(), components.end(), "..") != components.end())
+        return place;
+    place.inside = true;
+    place.folder = target;
+    std::string folder = relative_paths ? NativeRelativeFolder(components) : std::string();
+    if (!folder.empty())
+        place.folder = JoinPath(target, folder);
+    place.path = JoinPath(place.folder, file_name);
+    return place;
+}
+
+} // namespace ekzip::engine

@@ -1,0 +1,206 @@
+// Extraction: Unzip prepares the target folder and checks the archive;
+// DoUnzip2 reads the chunked format entry by entry and rebuilds the files.
+
+#include "engine/ekzip_engine.h"
+#include "engine/output_path.h"
+#include "engine/unzip_buffer.h"
+#include "format/archive_reader.h"
+#include "format/codec.h"
+#include "format/entry.h"
+#include "format/payload_bounds.h"
+#include "framework/ui.h"
+#include "host/hard_close.h"
+#include "platform/platform.h"
+
+#include <algorithm>
+
+namespace {
+
+using ekzip::format::ArchiveReader;
+using ekzip::format::EntryHeader;
+namespace platform = ekzip::platform;
+
+const char kWarningErrors[] = "Warning:  Errors were encountered while opening the project file.  ";
+const char kWarningIncomplete[] = "Project data and/or specifications may be incomplete.  ";
+const char kWarningRecover[] = "Please recover the data (including missing data and "
+                               "specifications) into a clean project after opening.";
+
+void ShowIfAllowed(int mode, const CString& text) {
+    if (mode & ModeShowMessages)
+        AfxMessageBox(text, MB_OK);
+}
+
+// The one output file of a run; a file that could not be opened swallows
+// the writes meant for it.
+class OutputFile {
+public:
+    ~OutputFile() { Close(); }
+    void Open(const std::string& path) {
+        Close();
+        platform::FileError ignored;
+        handle_ = platform::OpenFile(path, platform::Access::kWrite, platform::Share::kDenyNone,
+                                     platform::Creation::kCreateAlways, ignored);
+    }
+    void Write(const unsigned char* bytes, uint32_t count) {
+        platform::FileError ignored;
+        if (handle_ != platform::kNoFile && count > 0)
+            platform::WriteFile(handle_, bytes, count, ignored);
+    }
+    void Close() {
+        if (handle_ != platform::kNoFile)
+            platform::CloseFile(handle_);
+        handle_ = platform::kNoFile;
+    }
+
+private:
+    platform::FileHandle handle_ = platform::kNoFile;
+};
+
+// Inflates one payload of P bytes into exactly L bytes; anything else (a
+// damaged stream, one that ends early or runs long) is a failed entry.
+bool InflateEntry(ArchiveReader& reader, const EntryHeader& header,
+                  ekzip::engine::UnzipBuffer& compressed, ekzip::engine::UnzipBuffer& inflated) {
+    size_t got = reader.Read(compressed.data(), header.compressed_length);
+    if (got != header.compressed_length)
+        return false;
+    CekZipComp comp;
+    uint32_t produced = 0;
+    int result = DecompressBlock(comp, inflated.data(), header.length, compressed.data(),
+                                 header.compressed_length, &produced);
+    return result == 0 && produced == header.length;
+}
+
+void ReportUnpacking(const ArchiveReader& reader, const std::string& current_path,
+                     uint64_t files_done, bool finished) {
+    ekzip::Progress progress;
+    progress.work = ekzip::Progress::Work::kUnpacking;
+    progress.current_path = current_path.c_str();
+    progress.files_done = files_done;
+    progress.bytes_total = reader.Length();
+    progress.bytes_done = std::min(reader.Position(), reader.Length());
+    progress.finished = finished;
+    ekzip::CurrentUserInterface().ReportProgress(progress);
+}
+
+} // namespace
+
+int CekZipEngine::Unzip(CString target) {
+    ftHardClose();
+    std::string folder = ekzip::engine::TrimTrailingSeparators(target.str());
+    FileList.RemoveAll();
+
+    if (folder.empty()) {
+        folder = platform::GetCurrentFolder();
+        if (folder.empty())
+            folder = "."; // still the current folder, never the root
+    } else if (!platform::PathExists(folder) && !CreateDir(folder)) {
+        CString text;
+        text.Format("Can't create directory %s for unzip.", folder.c_str());
+        ShowIfAllowed(Mode, text);
+        return 0;
+    }
+
+    if (!IsExistingFile(ZipFile)) {
+        CString text;
+        text.Format("The zip file %s doesn't exist.", ZipFile.GetString());
+        ShowIfAllowed(Mode, text);
+        return 0;
+    }
+
+    DoUnzip2(CString(folder));
+    if (Errors < 1)
+        return 1;
+    ShowIfAllowed(Mode, CString(kWarningErrors) + kWarningIncomplete + kWarningRecover);
+    return 0;
+}
+
+void CekZipEngine::DoUnzip2(CString target) {
+    ftHardClose();
+    const uint32_t archive_size = GetFileSize(ZipFile);
+    ArchiveReader reader(ZipFile.str());
+    ekzip::engine::UnzipBuffer inflated;
+    ekzip::engine::UnzipBuffer compressed;
+    OutputFile output;
+    // The file that entries of chunk index 0 name and later chunks follow;
+    // empty before the first such entry and after one that was refused.
+    std::string output_path;
+    uint64_t files_done = 0;
+
+    EntryHeader header;
+    while (reader.ReadEntryHeader(header) == ekzip::format::HeaderRead::kEntry) {
+        ekzip::format::ChunkRef chunk = ekzip::format::SplitChunkName(header.name);
+        const bool has_payload = header.length != 0 && header.compressed_length != 0;
+
+        if (chunk.index == 0) {
+            output.Close();
+            ++files_done;
+            ekzip::engine::OutputPlace place = ekzip::engine::MapEntryToOutput(
+                target.str(), chunk.base, (Mode & ModeRelativePaths) != 0);
+            output_path.clear();
+            if (!place.inside || header.name_cut) {
+                // Refused before anything exists for it; its later chunks
+                // find no open file and no path.
+                ++Errors;
+                if (has_payload)
+                    reader.Skip(header.compressed_length);
+                ReportUnpacking(reader, output_path, files_done, false);
+                if (static_cast<uint32_t>(reader.Position()) == archive_size)
+                    break;
+                continue;
+            }
+            if ((Mode & ModeRelativePaths) && !platform::PathExists(place.folder))
+                CreateDir(CString(place.folder)); // a failure only loses this file
+            output_path = place.path;
+        }
+        if (!output_path.empty())
+            FileList.AddTail(output_path.c_str());
+
+        bool write = true;
+        bool stop = false;
+        if (has_payload) {
+            ekzip::format::PayloadBacking backing = ekzip::format::CheckPayloadBacking(
+                header.length, header.compressed_length, reader.Remaining());
+            if (backing != ekzip::format::PayloadBacking::kBacked) {
+                // Sizes nothing in the archive can back: fail the entry
+                // without allocating them, and stop when the payload is not
+                // even there to skip.
+                ++Errors;
+                write = false;
+                stop = backing == ekzip::format::PayloadBacking::kPayloadCutShort;
+                if (!stop)
+                    reader.Skip(header.compressed_length);
+            } else if (!inflated.Reserve(header.length) ||
+                       !compressed.Reserve(header.compressed_length)) {
+                CString text;
+                text.Format("Unzip file %s error: Could not allocate memory to read full file.",
+                            chunk.base.c_str());
+                ShowIfAllowed(Mode, text);
+                inflated.Release();
+                compressed.Release();
+                reader.Skip(header.compressed_length);
+                write = false;
+            } else if (!InflateEntry(reader, header, compressed, inflated)) {
+                ++Errors;
+                write = false;
+            }
+        }
+
+        if (write) {
+            if (chunk.index == 0)
+                output.Open(output_path);
+            if (has_payload)
+                output.Write(inflated.data(), header.length);
+            if (!chunk.chunked)
+                output.Close();
+        }
+
+        ReportUnpacking(reader, output_path, files_done, false);
+        if (stop || static_cast<uint32_t>(reader.Position()) == archive_size)
+            break;
+    }
+
+    output.Close();
+    inflated.Release();
+    compressed.Release();
+    ReportUnpacking(reader, output_path, files_done, true);
+}

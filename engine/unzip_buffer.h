@@ -1,0 +1,30 @@
+// One of the extractor's two work buffers: it starts empty, is replaced by
+// a larger one only when an entry does not fit, and grows by doubling up to
+// one chunk so that a run of small entries does not reallocate each time.
+#pragma once
+
+#include <cstdint>
+
+namespace ekzip::engine {
+
+class UnzipBuffer {
+public:
+    UnzipBuffer() = default;
+    ~UnzipBuffer() { Release(); }
+    UnzipBuffer(const UnzipBuffer&) = delete;
+    UnzipBuffer& operator=(const UnzipBuffer&) = delete;
+
+    // Makes room for needed bytes; false when memory is short, and the
+    // buffer is then empty.
+    bool Reserve(uint32_t needed);
+    void Release();
+
+    unsigned char* data() const { return data_; }
+    uint64_t capacity() const { return capacity_; }
+
+private:
+    unsigned char* data_ = nullptr;
+    uint64_t capacity_ = 0;
+};
+
+} // namespace ekzip::engine

@@ -1,0 +1,44 @@
+// Zip: clears the way for the archive, then hands over to the writer.
+
+#include "engine/ekzip_engine.h"
+#include "framework/ui.h"
+#include "host/hard_close.h"
+#include "platform/platform.h"
+
+namespace {
+
+// Cuts an existing archive to length 0; a failure is left to the writer,
+// which creates the archive afresh anyway.
+void EmptyFile(const CString& path) {
+    ekzip::platform::FileError ignored;
+    ekzip::platform::FileHandle file = ekzip::platform::OpenFile(
+        path.str(), ekzip::platform::Access::kWrite, ekzip::platform::Share::kDenyNone,
+        ekzip::platform::Creation::kCreateAlways, ignored);
+    if (file != ekzip::platform::kNoFile)
+        ekzip::platform::CloseFile(file);
+}
+
+} // namespace
+
+int CekZipEngine::Zip() {
+    ftHardClose();
+    if (IsExistingFile(ZipFile)) {
+        if (Mode & ModeAskOverwrite) {
+            CString question;
+            question.Format("The zip file %s already exists. Do you want to overwrite it?",
+                            ZipFile.GetString());
+            if (AfxMessageBox(question, MB_YESNO) == IDNO)
+                return 1;
+        }
+        EmptyFile(ZipFile);
+    } else {
+        CString parent = GetParentDir(ZipFile);
+        if (!parent.IsEmpty() && !ekzip::platform::PathExists(parent.str()))
+            CreateDir(parent);
+    }
+    if (FileList.IsEmpty())
+        return 1;
+    if (Mode & ModeRelativePaths)
+        CommonPath = GetCommonPath(FileList);
+    return DoZip2();
+}

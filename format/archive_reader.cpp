@@ -1,0 +1,146 @@
+#include "format/archive_reader.h"
+
+#include "format/entry.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace ekzip::format {
+
+namespace {
+
+constexpr size_t kBufferSize = 0x10000;
+// A number line's value is settled by its first few characters (sign and
+// digits saturate long before this), so a longer line changes nothing.
+constexpr size_t kMaxKeptNumberLength = 64;
+
+// The white space that atoi skips before a number.
+bool IsAtoiBlank(int ch) {
+    return ch == ' ' || (ch >= '\t' && ch <= '\r');
+}
+
+} // namespace
+
+ArchiveReader::ArchiveReader(const std::string& path) {
+    platform::FileError error;
+    platform::FileHandle file = platform::OpenFile(path, platform::Access::kRead,
+                                                   platform::Share::kDenyNone,
+                                                   platform::Creation::kOpenExisting, error);
+    if (file == platform::kNoFile)
+        return;
+    uint64_t length = 0;
+    if (!platform::GetFileLength(file, length, error)) {
+        platform::CloseFile(file);
+        return;
+    }
+    file_ = file;
+    length_ = length;
+    buffer_.resize(kBufferSize);
+}
+
+ArchiveReader::~ArchiveReader() {
+    if (file_ != platform::kNoFile)
+        platform::CloseFile(file_);
+}
+
+size_t ArchiveReader::ReadFromSystem(void* dest, size_t count) {
+    if (file_ == platform::kNoFile || position_ >= length_)
+        return 0;
+    platform::FileError error;
+    if (handle_position_ != position_) {
+        uint64_t reached = 0;
+        if (!platform::SeekFile(file_, static_cast<int64_t>(position_), platform::SeekFrom::kBegin,
+                                reached, error))
+            return 0;
+        handle_position_ = reached;
+    }
+    size_t done = 0;
+    if (!platform::ReadFile(file_, dest, count, done, error))
+        return 0;
+    handle_position_ += done;
+    return done;
+}
+
+bool ArchiveReader::Refill() {
+    buffer_start_ = position_;
+    buffer_fill_ = ReadFromSystem(buffer_.data(), buffer_.size());
+    return buffer_fill_ > 0;
+}
+
+int ArchiveReader::ReadByte() {
+    if (position_ < buffer_start_ || position_ >= buffer_start_ + buffer_fill_) {
+        if (!Refill())
+            return kEndOfFile;
+    }
+    int byte = buffer_[static_cast<size_t>(position_ - buffer_start_)];
+    ++position_;
+    return byte;
+}
+
+size_t ArchiveReader::Read(void* dest, size_t count) {
+    auto* out = static_cast<unsigned char*>(dest);
+    size_t copied = 0;
+    while (copied < count) {
+        if (position_ >= buffer_start_ && position_ < buffer_start_ + buffer_fill_) {
+            size_t offset = static_cast<size_t>(position_ - buffer_start_);
+            size_t run = std::min(count - copied, buffer_fill_ - offset);
+            std::memcpy(out + copied, buffer_.data() + offset, run);
+            copied += run;
+            position_ += run;
+            continue;
+        }
+        // Large runs go straight from the file to the caller.
+        if (count - copied >= buffer_.size()) {
+            size_t done = ReadFromSystem(out + copied, count - copied);
+            if (done == 0)
+                break;
+            copied += done;
+            position_ += done;
+            continue;
+        }
+        if (!Refill())
+            break;
+    }
+    return copied;
+}
+
+void ArchiveReader::Skip(uint64_t count) {
+    position_ = count > UINT64_MAX - position_ ? UINT64_MAX : position_ + count;
+}
+
+bool ArchiveReader::ReadLine(std::string& line, size_t max_kept, bool skip_leading_blanks,
+                             bool& cut, bool& read_any) {
+    line.clear();
+    for (;;) {
+        int ch = ReadByte();
+        if (ch == kEndOfFile)
+            return false;
+        read_any = true;
+        if (ch == '\n')
+            return true;
+        if (skip_leading_blanks && line.empty() && IsAtoiBlank(ch))
+            continue;
+        if (line.size() < max_kept)
+            line += static_cast<char>(ch);
+        else
+            cut = true;
+    }
+}
+
+HeaderRead ArchiveReader::ReadEntryHeader(EntryHeader& header) {
+    header = EntryHeader();
+    bool read_any = false;
+    bool number_cut = false;
+    if (!ReadLine(header.name, kMaxKeptNameLength, false, header.name_cut, read_any))
+        return read_any ? HeaderRead::kCutShort : HeaderRead::kEnd;
+    std::string number;
+    if (!ReadLine(number, kMaxKeptNumberLength, true, number_cut, read_any))
+        return HeaderRead::kCutShort;
+    header.length = ParseHeaderNumber(number);
+    if (!ReadLine(number, kMaxKeptNumberLength, true, number_cut, read_any))
+        return HeaderRead::kCutShort;
+    header.compressed_length = ParseHeaderNumber(number);
+    return HeaderRead::kEntry;
+}
+
+} // namespace ekzip::format

@@ -1,0 +1,82 @@
+// Reading a chunked archive: a buffered input over the archive file, opened
+// so that nobody else is locked out, and the entry header rules every reader
+// of the format shares.
+#pragma once
+
+#include "platform/platform.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace ekzip::format {
+
+// Names longer than this are consumed to their line feed but not kept: no
+// real path is this long, and a hostile archive must not grow a name until
+// memory runs out.
+constexpr size_t kMaxKeptNameLength = 0x8000;
+
+struct EntryHeader {
+    std::string name;
+    uint32_t length = 0;            // the file's bytes this entry holds
+    uint32_t compressed_length = 0; // payload bytes after the header
+    bool name_cut = false;          // the name ran past kMaxKeptNameLength
+};
+
+enum class HeaderRead {
+    kEntry,    // a complete header was read
+    kEnd,      // the file ended before the header's first byte
+    kCutShort, // the file ended inside the header
+};
+
+class ArchiveReader {
+public:
+    static constexpr int kEndOfFile = -1;
+
+    // An archive that cannot be opened reads as one that ends at once.
+    explicit ArchiveReader(const std::string& path);
+    ~ArchiveReader();
+    ArchiveReader(const ArchiveReader&) = delete;
+    ArchiveReader& operator=(const ArchiveReader&) = delete;
+
+    bool IsOpen() const { return file_ != platform::kNoFile; }
+    // The file's length when it was opened; 0 when it could not be.
+    uint64_t Length() const { return length_; }
+    uint64_t Position() const { return position_; }
+    // Bytes between the position and the end of the file.
+    uint64_t Remaining() const { return position_ < length_ ? length_ - position_ : 0; }
+
+    // The next byte as 0..255, or kEndOfFile.
+    int ReadByte();
+    // Reads up to count bytes; fewer only at the end of the file.
+    size_t Read(void* dest, size_t count);
+    // Moves forward by count bytes; the position may pass the end, after
+    // which every read meets the end of the file.
+    void Skip(uint64_t count);
+
+    // Reads one entry header: the name, the length and the compressed
+    // length, each line ended by a line feed. Anything but kEntry means the
+    // archive ends here (header.name then holds what was read of the name).
+    HeaderRead ReadEntryHeader(EntryHeader& header);
+
+private:
+    // Reads the next bytes from the system into the buffer; false at the end.
+    bool Refill();
+    size_t ReadFromSystem(void* dest, size_t count);
+    // Reads one line up to its line feed, keeping at most max_kept bytes
+    // (skip_leading_blanks drops white space before the first kept byte).
+    // False when the file ends before the line feed.
+    bool ReadLine(std::string& line, size_t max_kept, bool skip_leading_blanks, bool& cut,
+                  bool& read_any);
+
+    platform::FileHandle file_ = platform::kNoFile;
+    uint64_t length_ = 0;
+    uint64_t position_ = 0;     // logical read position in the file
+    uint64_t handle_position_ = 0; // where the next system read starts
+    uint64_t buffer_start_ = 0; // file offset of buffer_[0]
+    size_t buffer_fill_ = 0;    // valid bytes in buffer_
+    std::vector<unsigned char> buffer_;
+};
+
+} // namespace ekzip::format

@@ -1,0 +1,102 @@
+// The legacy single-stream writer: every listed file, uncompressed, as a
+// record of one stream held in memory, and the whole stream stored through
+// the compressed file.
+#include "engine/ekzip_engine.h"
+#include "format/compressed_file.h"
+#include "format/entry.h"
+#include "framework/cfile.h"
+#include "framework/ui.h"
+#include "host/hard_close.h"
+#include "platform/platform.h"
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+namespace {
+
+constexpr UINT kStreamGrowStep = 0x100000;
+// A record's length is printed as a signed 32-bit number.
+constexpr ULONGLONG kLargestRecord = 0x7FFFFFFF;
+
+struct FreeStream {
+    void operator()(BYTE* bytes) const { std::free(bytes); }
+};
+
+struct FreeBlock {
+    void operator()(void* block) const { ekzip::platform::FreeBlock(block); }
+};
+
+// "%s\n%d\n" less every leading backslash.
+std::string RecordHeader(const std::string& entry_name, UINT length) {
+    std::string header = entry_name + '\n' + std::to_string(static_cast<int>(length)) + '\n';
+    return header.substr(header.find_first_not_of('\\'));
+}
+
+} // namespace
+
+int CekZipEngine::DoZip1() {
+    ftHardClose();
+    const bool show_messages = (Mode & ModeShowMessages) != 0;
+    CMemFile stream(kStreamGrowStep);
+
+    for (POSITION pos = FileList.GetHeadPosition(); pos;) {
+        const CString& path = FileList.GetNext(pos);
+        CFile source;
+        CFileException error;
+        if (!source.Open(path, CFile::modeRead, &error) && (Mode & ModeCopyLocked)) {
+            // A file another program holds is read from a copy, which stays.
+            CString temp_folder = GetTempDir();
+            CString copy = temp_folder + ekzip::platform::kPathSeparator + source.GetFileName();
+            if (!temp_folder.IsEmpty() &&
+                ekzip::platform::CopyFileReplacing(path.str(), copy.str()))
+                source.Open(copy, CFile::modeRead, &error);
+        }
+        if (!source.IsOpen()) {
+            if (show_messages) {
+                CString text;
+                text.Format("Zip file %s error: error code = %d", path.GetString(),
+                            error.m_cause);
+                AfxMessageBox(text, MB_OK);
+            }
+            continue;
+        }
+
+        ULONGLONG length = source.GetLength();
+        if (length == 0)
+            continue; // an empty file gets no record
+        std::unique_ptr<void, FreeBlock> buffer(
+            length <= kLargestRecord ? ekzip::platform::AllocateZeroed(length) : nullptr);
+        if (!buffer) {
+            if (show_messages) {
+                CString text;
+                text.Format("Zip file %s error: Could not allocate memory to store full file.",
+                            path.GetString());
+                AfxMessageBox(text, MB_OK);
+            }
+            return 0;
+        }
+        // A file that shrank since it was measured is stored as it now is.
+        UINT read = source.Read(buffer.get(), static_cast<UINT>(length));
+        source.Close();
+
+        std::string entry_name =
+            ekzip::format::MakeEntryName(path.str(), Mode, CommonPath.str());
+        std::string header = RecordHeader(entry_name, read);
+        stream.Write(header.data(), static_cast<UINT>(header.size()));
+        stream.Write(buffer.get(), read);
+    }
+
+    ekzip::format::CompressedFile archive(ZipFile, CFile::modeCreate | CFile::modeWrite);
+    ULONGLONG stream_length = stream.GetLength();
+    std::unique_ptr<BYTE, FreeStream> bytes(stream.Detach());
+    // Handed over in pieces that an unsigned count can carry, so a stream of
+    // 4 GiB or more is stored whole.
+    for (ULONGLONG done = 0; done < stream_length;) {
+        ULONGLONG piece = stream_length - done < 0x40000000u ? stream_length - done : 0x40000000u;
+        archive.Write(bytes.get() + done, static_cast<UINT>(piece));
+        done += piece;
+    }
+    archive.Close();
+    return 1;
+}

@@ -1,0 +1,32 @@
+// Checking an archive without writing anything: every entry is decompressed
+// in memory and compared with what its header declares.
+#pragma once
+
+#include "../framework/ekzip_export.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace ekzip {
+
+struct VerifyProblem {
+    std::string entry_name; // the stored name, chunk suffix included
+    std::string reason;     // a short text a person can read
+};
+
+struct VerifyReport {
+    bool opened = false;   // false when the archive could not be read at all
+    uint64_t entries = 0;  // entries read, chunks counted one by one
+    uint64_t files = 0;    // stored files (entries of chunk index 0)
+    uint64_t bytes = 0;    // bytes the entries declare, before compression
+    std::vector<VerifyProblem> problems;
+    bool ok() const { return opened && problems.empty(); }
+};
+
+// Reads the archive at path entry by entry and reports each damaged entry:
+// a payload that does not inflate, inflates to another length than its
+// header says, is cut short by the end of the file, or a header that is.
+EKZIP_API VerifyReport VerifyArchive(const char* path);
+
+} // namespace ekzip

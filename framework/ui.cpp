@@ -1,0 +1,30 @@
+#include "framework/ui.h"
+
+#include "platform/default_ui.h"
+
+namespace ekzip {
+
+namespace {
+
+// Null while the defaults are in force.
+UserInterface* installed_ui = nullptr;
+
+} // namespace
+
+UserInterface::~UserInterface() = default;
+
+UserInterface* SetUserInterface(UserInterface* ui) {
+    UserInterface* previous = installed_ui;
+    installed_ui = ui;
+    return previous;
+}
+
+UserInterface& CurrentUserInterface() {
+    return installed_ui ? *installed_ui : platform::DefaultUserInterface();
+}
+
+} // namespace ekzip
+
+int AfxMessageBox(const char* text, UINT type, UINT /*help_id*/) {
+    return ekzip::CurrentUserInterface().ShowMessage(text ? text : "", type);
+}

@@ -1,0 +1,11 @@
+#include "framework/wait_cursor.h"
+
+#include "framework/ui.h"
+
+CWaitCursor::CWaitCursor() {
+    ekzip::CurrentUserInterface().BeginWaitCursor();
+}
+
+CWaitCursor::~CWaitCursor() {
+    ekzip::CurrentUserInterface().EndWaitCursor();
+}

@@ -1,0 +1,179 @@
+#include "platform/platform.h"
+#include "platform/posix/errno_cause.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace ekzip::platform {
+
+namespace {
+
+int OpenFlagsOf(Access access, Creation creation) {
+    int flags = O_CLOEXEC;
+    switch (access) {
+    case Access::kRead:
+        flags |= O_RDONLY;
+        break;
+    case Access::kWrite:
+        flags |= O_WRONLY;
+        break;
+    case Access::kReadWrite:
+        flags |= O_RDWR;
+        break;
+    }
+    // Truncation waits until the sharing rule has been checked, so a file
+    // that another opener holds is never cut.
+    if (creation != Creation::kOpenExisting)
+        flags |= O_CREAT;
+    return flags;
+}
+
+// Sharing is an advisory lock on the new descriptor: exclusive openers take
+// it exclusively, those that deny someone take it shared, deny-none openers
+// take none.
+bool TakeShareLock(int fd, Share share, FileError& error) {
+    if (share == Share::kDenyNone)
+        return true;
+    int operation = (share == Share::kExclusive ? LOCK_EX : LOCK_SH) | LOCK_NB;
+    while (flock(fd, operation) != 0) {
+        if (errno == EINTR)
+            continue;
+        if (errno == EWOULDBLOCK) {
+            error = {11, EWOULDBLOCK}; // sharing violation
+            return false;
+        }
+        // A file system without locks still opens the file.
+        return true;
+    }
+    return true;
+}
+
+// A missing folder on the way is a bad path, not a missing file: the
+// caller learns which part of the path to fix.
+FileError OpenFailure(const std::string& path) {
+    FileError failure = ErrnoFailure();
+    if (failure.os_error == ENOENT) {
+        size_t slash = path.rfind('/');
+        struct stat parent;
+        if (slash != std::string::npos && slash > 0 &&
+            stat(path.substr(0, slash).c_str(), &parent) != 0)
+            failure.cause = 3; // bad path
+    }
+    return failure;
+}
+
+void CloseDescriptor(int fd) {
+    int saved = errno;
+    close(fd);
+    errno = saved;
+}
+
+} // namespace
+
+FileHandle OpenFile(const std::string& path, Access access, Share share, Creation creation,
+                    FileError& error) {
+    int fd;
+    do
+        fd = open(path.c_str(), OpenFlagsOf(access, creation), 0666);
+    while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+        error = OpenFailure(path);
+        return kNoFile;
+    }
+    struct stat info;
+    if (fstat(fd, &info) != 0) {
+        error = ErrnoFailure();
+        CloseDescriptor(fd);
+        return kNoFile;
+    }
+    // A folder is not a file, as on systems where opening one fails.
+    if (S_ISDIR(info.st_mode)) {
+        error = {5, EISDIR};
+        CloseDescriptor(fd);
+        return kNoFile;
+    }
+    if (!TakeShareLock(fd, share, error)) {
+        CloseDescriptor(fd);
+        return kNoFile;
+    }
+    if (creation == Creation::kCreateAlways && ftruncate(fd, 0) != 0) {
+        error = ErrnoFailure();
+        CloseDescriptor(fd);
+        return kNoFile;
+    }
+    return fd;
+}
+
+bool ReadFile(FileHandle file, void* buffer, size_t count, size_t& done, FileError& error) {
+    ssize_t got;
+    do
+        got = read(static_cast<int>(file), buffer, count);
+    while (got < 0 && errno == EINTR);
+    if (got < 0) {
+        error = ErrnoFailure();
+        done = 0;
+        return false;
+    }
+    done = static_cast<size_t>(got);
+    return true;
+}
+
+bool WriteFile(FileHandle file, const void* buffer, size_t count, FileError& error) {
+    const char* from = static_cast<const char*>(buffer);
+    while (count > 0) {
+        ssize_t put = write(static_cast<int>(file), from, count);
+        if (put < 0 && errno == EINTR)
+            continue;
+        if (put < 0) {
+            error = ErrnoFailure();
+            return false;
+        }
+        if (put == 0) {
+            error = {13, ENOSPC}; // nothing more fits
+            return false;
+        }
+        from += put;
+        count -= static_cast<size_t>(put);
+    }
+    return true;
+}
+
+bool SeekFile(FileHandle file, int64_t offset, SeekFrom from, uint64_t& position,
+              FileError& error) {
+    int whence = from == SeekFrom::kCurrent ? SEEK_CUR
+                 : from == SeekFrom::kEnd   ? SEEK_END
+                                            : SEEK_SET;
+    off_t reached = lseek(static_cast<int>(file), static_cast<off_t>(offset), whence);
+    if (reached < 0) {
+        error = ErrnoFailure();
+        if (errno == EINVAL)
+            error.cause = 9; // seek error: before the start
+        return false;
+    }
+    position = static_cast<uint64_t>(reached);
+    return true;
+}
+
+bool GetFileLength(FileHandle file, uint64_t& length, FileError& error) {
+    struct stat info;
+    if (fstat(static_cast<int>(file), &info) != 0) {
+        error = ErrnoFailure();
+        return false;
+    }
+    length = static_cast<uint64_t>(info.st_size);
+    return true;
+}
+
+void CloseFile(FileHandle file) {
+    if (file != kNoFile)
+        close(static_cast<int>(file));
+}
+
+bool RemoveFile(const std::string& path) {
+    return unlink(path.c_str()) == 0;
+}
+
+} // namespace ekzip::platform

@@ -1,0 +1,138 @@
+#include "platform/platform.h"
+#include "platform/win32/error_cause.h"
+
+#include "platform/win32/windows_api.h"
+
+#include <algorithm>
+
+namespace ekzip::platform {
+
+namespace {
+
+DWORD DesiredAccessOf(Access access) {
+    switch (access) {
+    case Access::kWrite:
+        return GENERIC_WRITE;
+    case Access::kReadWrite:
+        return GENERIC_READ | GENERIC_WRITE;
+    default:
+        return GENERIC_READ;
+    }
+}
+
+// Share mode 0 is exclusive: no other opener may hold the file.
+DWORD ShareModeOf(Share share) {
+    switch (share) {
+    case Share::kDenyRead:
+        return FILE_SHARE_WRITE;
+    case Share::kDenyWrite:
+        return FILE_SHARE_READ;
+    case Share::kDenyNone:
+        return FILE_SHARE_READ | FILE_SHARE_WRITE;
+    default:
+        return 0;
+    }
+}
+
+DWORD DispositionOf(Creation creation) {
+    switch (creation) {
+    case Creation::kCreateAlways:
+        return CREATE_ALWAYS;
+    case Creation::kOpenAlways:
+        return OPEN_ALWAYS;
+    default:
+        return OPEN_EXISTING;
+    }
+}
+
+HANDLE ToHandle(FileHandle file) {
+    return reinterpret_cast<HANDLE>(file);
+}
+
+} // namespace
+
+FileHandle OpenFile(const std::string& path, Access access, Share share, Creation creation,
+                    FileError& error) {
+    HANDLE handle = CreateFileA(path.c_str(), DesiredAccessOf(access), ShareModeOf(share), nullptr,
+                                DispositionOf(creation), FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        error = LastErrorFailure();
+        return kNoFile;
+    }
+    return reinterpret_cast<FileHandle>(handle);
+}
+
+bool ReadFile(FileHandle file, void* buffer, size_t count, size_t& done, FileError& error) {
+    DWORD wanted = static_cast<DWORD>(std::min<size_t>(count, 0x7FFFFFFF));
+    DWORD got = 0;
+    done = 0;
+    if (!::ReadFile(ToHandle(file), buffer, wanted, &got, nullptr)) {
+        // A pipe whose writer is gone has simply ended.
+        if (GetLastError() == ERROR_BROKEN_PIPE)
+            return true;
+        error = LastErrorFailure();
+        return false;
+    }
+    done = got;
+    return true;
+}
+
+bool WriteFile(FileHandle file, const void* buffer, size_t count, FileError& error) {
+    const char* from = static_cast<const char*>(buffer);
+    while (count > 0) {
+        DWORD wanted = static_cast<DWORD>(std::min<size_t>(count, 0x7FFFFFFF));
+        DWORD put = 0;
+        if (!::WriteFile(ToHandle(file), from, wanted, &put, nullptr)) {
+            error = LastErrorFailure();
+            return false;
+        }
+        if (put == 0) {
+            error = {13, ERROR_DISK_FULL}; // nothing more fits
+            return false;
+        }
+        from += put;
+        count -= put;
+    }
+    return true;
+}
+
+bool SeekFile(FileHandle file, int64_t offset, SeekFrom from, uint64_t& position,
+              FileError& error) {
+    DWORD method = from == SeekFrom::kCurrent ? FILE_CURRENT
+                   : from == SeekFrom::kEnd   ? FILE_END
+                                              : FILE_BEGIN;
+    LARGE_INTEGER distance;
+    distance.QuadPart = offset;
+    LARGE_INTEGER reached;
+    if (!SetFilePointerEx(ToHandle(file), distance, &reached, method)) {
+        error = LastErrorFailure();
+        return false;
+    }
+    position = static_cast<uint64_t>(reached.QuadPart);
+    return true;
+}
+
+bool GetFileLength(FileHandle file, uint64_t& length, FileError& error) {
+    LARGE_INTEGER size;
+    if (!GetFileSizeEx(ToHandle(file), &size)) {
+        error = LastErrorFailure();
+        return false;
+    }
+    length = static_cast<uint64_t>(size.QuadPart);
+    return true;
+}
+
+void CloseFile(FileHandle file) {
+    if (file != kNoFile)
+        CloseHandle(ToHandle(file));
+}
+
+bool CopyFileReplacing(const std::string& from, const std::string& to) {
+    return CopyFileA(from.c_str(), to.c_str(), FALSE) != 0;
+}
+
+bool RemoveFile(const std::string& path) {
+    return DeleteFileA(path.c_str()) != 0;
+}
+
+} // namespace ekzip::platform

@@ -1,0 +1,306 @@
+#include "platform/platform.h"
+
+#include "support/scratch.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+namespace platform = ekzip::platform;
+using ekzip::testing::ReadFile;
+using ekzip::testing::ScratchDir;
+using ekzip::testing::WriteFile;
+
+namespace {
+
+constexpr bool kPosix = platform::kPathSeparator == '/';
+
+TEST(PlatformAttributes, TellFoldersFromFilesAndMissingPaths) {
+    ScratchDir dir;
+    WriteFile(dir / "file.txt", "12345");
+    WriteFile(dir / "empty.txt", "");
+    fs::create_directory(dir / "folder");
+
+    EXPECT_NE(0u, platform::GetAttributes(dir / "folder") & platform::kDirectoryAttribute);
+    uint32_t file = platform::GetAttributes(dir / "file.txt");
+    EXPECT_NE(platform::kInvalidAttributes, file);
+    EXPECT_EQ(0u, file & platform::kDirectoryAttribute);
+    EXPECT_EQ(platform::kInvalidAttributes, platform::GetAttributes(dir / "missing"));
+    EXPECT_EQ(platform::kInvalidAttributes, platform::GetAttributes(""));
+
+    EXPECT_TRUE(platform::PathExists(dir / "folder"));
+    EXPECT_TRUE(platform::PathExists(dir / "file.txt"));
+    EXPECT_FALSE(platform::PathExists(dir / "missing"));
+    EXPECT_FALSE(platform::PathExists(""));
+}
+
+TEST(PlatformFileSize, IsInvalidForFoldersAndMissingFiles) {
+    ScratchDir dir;
+    WriteFile(dir / "file.txt", "12345");
+    WriteFile(dir / "empty.txt", "");
+    fs::create_directory(dir / "folder");
+    const struct {
+        const char* name;
+        uint32_t size;
+    } cases[] = {
+        {"file.txt", 5},
+        {"empty.txt", 0},
+        {"missing.txt", platform::kInvalidSize},
+        {"folder", platform::kInvalidSize},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.size, platform::GetFileSize32(dir / c.name)) << c.name;
+        std::optional<uint64_t> size64 = platform::GetFileSize64(dir / c.name);
+        EXPECT_EQ(c.size != platform::kInvalidSize, size64.has_value()) << c.name;
+        EXPECT_EQ(c.size, size64.value_or(platform::kInvalidSize)) << c.name;
+    }
+}
+
+TEST(PlatformMakeDirectory, ReportsAMissingParentApart) {
+    ScratchDir dir;
+    EXPECT_EQ(platform::MakeDirResult::kCreated, platform::MakeDirectory(dir / "new"));
+    EXPECT_TRUE(fs::is_directory(dir / "new"));
+    EXPECT_EQ(platform::MakeDirResult::kFailed, platform::MakeDirectory(dir / "new"));
+    EXPECT_EQ(platform::MakeDirResult::kParentMissing, platform::MakeDirectory(dir / "a/b/c"));
+    EXPECT_FALSE(fs::exists(dir / "a"));
+}
+
+TEST(PlatformCurrentFolder, IsTheProcessWorkingFolder) {
+    EXPECT_EQ(fs::current_path().string(), platform::GetCurrentFolder());
+}
+
+TEST(PlatformListFolder, GivesEveryEntryWithDotsInByteOrder) {
+    ScratchDir dir;
+    WriteFile(dir / "b.txt", "");
+    WriteFile(dir / "A.txt", "");
+    WriteFile(dir / "_x", "");
+    fs::create_directory(dir / "dir");
+    std::vector<platform::DirEntry> entries;
+    ASSERT_TRUE(platform::ListFolder(dir.path(), entries));
+
+    std::vector<std::string> names;
+    for (const platform::DirEntry& entry : entries) {
+        names.push_back(entry.name);
+        bool folder = entry.name == "." || entry.name == ".." || entry.name == "dir";
+        EXPECT_EQ(folder, entry.is_directory) << entry.name;
+    }
+    const std::vector<std::string> expected = {".", "..", "A.txt", "_x", "b.txt", "dir"};
+    if (!kPosix) // the order is the file system's own there
+        std::sort(names.begin(), names.end());
+    EXPECT_EQ(expected, names);
+
+    EXPECT_FALSE(platform::ListFolder(dir / "missing", entries));
+}
+
+TEST(PlatformListFolder, FollowsLinksToFolders) {
+    if (!kPosix)
+        GTEST_SKIP() << "links need privileges there";
+    ScratchDir dir;
+    fs::create_directory(dir / "real");
+    fs::create_directory_symlink(dir / "real", dir / "link");
+    fs::create_symlink(dir / "gone", dir / "dangling");
+    std::vector<platform::DirEntry> entries;
+    ASSERT_TRUE(platform::ListFolder(dir.path(), entries));
+    ASSERT_EQ(5u, entries.size());
+    EXPECT_EQ("dangling", entries[2].name);
+    EXPECT_FALSE(entries[2].is_directory);
+    EXPECT_EQ("link", entries[3].name);
+    EXPECT_TRUE(entries[3].is_directory);
+
+    std::optional<platform::FileId> real = platform::GetFileId(dir / "real");
+    std::optional<platform::FileId> link = platform::GetFileId(dir / "link");
+    ASSERT_TRUE(real && link);
+    EXPECT_EQ(*real, *link);
+    EXPECT_FALSE(*real == *platform::GetFileId(dir.path()));
+    EXPECT_FALSE(platform::GetFileId(dir / "dangling"));
+}
+
+TEST(PlatformFileId, TellsFoldersApart) {
+    ScratchDir dir;
+    fs::create_directory(dir / "one");
+    fs::create_directory(dir / "two");
+    std::optional<platform::FileId> one = platform::GetFileId(dir / "one");
+    std::optional<platform::FileId> again = platform::GetFileId(dir / "one");
+    std::optional<platform::FileId> two = platform::GetFileId(dir / "two");
+    ASSERT_TRUE(one && again && two);
+    EXPECT_EQ(*one, *again);
+    EXPECT_FALSE(*one == *two);
+    EXPECT_FALSE(platform::GetFileId(dir / "missing"));
+}
+
+TEST(PlatformCopyFile, ReplacesTheTarget) {
+    ScratchDir dir;
+    WriteFile(dir / "from.txt", "new");
+    WriteFile(dir / "to.txt", "old and longer");
+    EXPECT_TRUE(platform::CopyFileReplacing(dir / "from.txt", dir / "to.txt"));
+    EXPECT_EQ("new", ReadFile(dir / "to.txt"));
+    EXPECT_TRUE(platform::CopyFileReplacing(dir / "from.txt", dir / "fresh.txt"));
+    EXPECT_EQ("new", ReadFile(dir / "fresh.txt"));
+    EXPECT_EQ("new", ReadFile(dir / "from.txt"));
+}
+
+TEST(PlatformCopyFile, FailsWithoutHarmingAnyFile) {
+    ScratchDir dir;
+    WriteFile(dir / "a.txt", "keep");
+    EXPECT_FALSE(platform::CopyFileReplacing(dir / "missing.txt", dir / "a.txt"));
+    EXPECT_EQ("keep", ReadFile(dir / "a.txt"));
+    EXPECT_FALSE(platform::CopyFileReplacing(dir / "a.txt", dir / "a.txt"));
+    EXPECT_EQ("keep", ReadFile(dir / "a.txt"));
+    EXPECT_FALSE(platform::CopyFileReplacing(dir / "a.txt", dir / "no/such/b.txt"));
+}
+
+TEST(PlatformCopyFile, CopiesAFileThatDeniesWriters) {
+    ScratchDir dir;
+    WriteFile(dir / "held.txt", "held");
+    platform::FileError error;
+    platform::FileHandle holder =
+        platform::OpenFile(dir / "held.txt", platform::Access::kRead, platform::Share::kDenyWrite,
+                           platform::Creation::kOpenExisting, error);
+    ASSERT_NE(platform::kNoFile, holder);
+    platform::FileHandle exclusive =
+        platform::OpenFile(dir / "held.txt", platform::Access::kRead, platform::Share::kExclusive,
+                           platform::Creation::kOpenExisting, error);
+    EXPECT_EQ(platform::kNoFile, exclusive);
+    EXPECT_EQ(11, error.cause);
+    EXPECT_TRUE(platform::CopyFileReplacing(dir / "held.txt", dir / "copy.txt"));
+    EXPECT_EQ("held", ReadFile(dir / "copy.txt"));
+    platform::CloseFile(holder);
+}
+
+TEST(PlatformRemoveFile, RemovesFilesOnly) {
+    ScratchDir dir;
+    WriteFile(dir / "a.txt", "a");
+    fs::create_directory(dir / "folder");
+    EXPECT_TRUE(platform::RemoveFile(dir / "a.txt"));
+    EXPECT_FALSE(fs::exists(dir / "a.txt"));
+    EXPECT_FALSE(platform::RemoveFile(dir / "a.txt"));
+    EXPECT_FALSE(platform::RemoveFile(dir / "folder"));
+    EXPECT_TRUE(fs::is_directory(dir / "folder"));
+}
+
+// Puts the allocation ceiling back however the test ends.
+struct AllocationLimit {
+    explicit AllocationLimit(size_t bytes) { platform::SetAllocationLimitForTesting(bytes); }
+    ~AllocationLimit() { platform::SetAllocationLimitForTesting(SIZE_MAX); }
+};
+
+TEST(PlatformMemory, BlocksAreZeroFilledAndTheHookRefusesLargerOnes) {
+    {
+        AllocationLimit limit(4096);
+        EXPECT_EQ(nullptr, platform::AllocateZeroed(4097));
+        void* block = platform::AllocateZeroed(4096);
+        ASSERT_NE(nullptr, block);
+        const unsigned char* bytes = static_cast<const unsigned char*>(block);
+        EXPECT_TRUE(std::all_of(bytes, bytes + 4096, [](unsigned char b) { return b == 0; }));
+        platform::FreeBlock(block);
+    }
+    void* large = platform::AllocateZeroed(1 << 20);
+    EXPECT_NE(nullptr, large);
+    platform::FreeBlock(large);
+    platform::FreeBlock(nullptr);
+}
+
+TEST(PlatformText, FoldsAsciiLetters) {
+    const struct {
+        char ch, upper, lower;
+    } cases[] = {{'a', 'A', 'a'},    {'Z', 'Z', 'z'}, {'1', '1', '1'},
+                 {'\\', '\\', '\\'}, {'_', '_', '_'}, {'\0', '\0', '\0'}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.upper, platform::ToUpper(c.ch)) << int(c.ch);
+        EXPECT_EQ(c.lower, platform::ToLower(c.ch)) << int(c.ch);
+    }
+}
+
+// ---- The temporary folder ---------------------------------------------------
+
+bool IsOwnerOnly(const std::string& path) {
+    fs::perms perms = fs::status(path).permissions();
+    return (perms & (fs::perms::group_all | fs::perms::others_all)) == fs::perms::none;
+}
+
+bool IsRealFolder(const std::string& path) {
+    return fs::is_directory(fs::symlink_status(path));
+}
+
+std::string WithoutSeparator(std::string path) {
+    path.pop_back();
+    return path;
+}
+
+TEST(PlatformTempFolder, IsAnExistingFolderWithATrailingSeparator) {
+    std::string temp = platform::GetTempFolder();
+    ASSERT_FALSE(temp.empty());
+    EXPECT_EQ(platform::kPathSeparator, temp.back());
+    EXPECT_TRUE(fs::is_directory(temp));
+    if (kPosix) {
+        EXPECT_TRUE(IsRealFolder(WithoutSeparator(temp)));
+        EXPECT_TRUE(IsOwnerOnly(temp));
+    }
+}
+
+// Points TMPDIR at a folder for one test and puts the old value back.
+class TmpDirOverride {
+public:
+    explicit TmpDirOverride(const std::string& folder) {
+        const char* old = std::getenv("TMPDIR");
+        had_old_ = old != nullptr;
+        old_ = std::string("TMPDIR=") + (old ? old : "");
+        new_ = "TMPDIR=" + folder;
+        putenv(new_.data());
+    }
+    ~TmpDirOverride() {
+        static std::string restore; // putenv keeps the text it is given
+        restore = had_old_ ? old_ : "TMPDIR";
+        putenv(restore.data());
+    }
+
+private:
+    bool had_old_;
+    std::string old_;
+    std::string new_;
+};
+
+TEST(PlatformTempFolder, IsPrivateAndNeverALinkPlantedAtItsName) {
+    if (!kPosix)
+        GTEST_SKIP() << "the system names the temporary folder there";
+    ScratchDir base;
+    TmpDirOverride tmpdir(base.path());
+
+    std::string first = platform::GetTempFolder();
+    ASSERT_EQ(0u, first.find(base.path() + "/ekzip-")) << first;
+    std::string fixed = WithoutSeparator(first);
+    EXPECT_TRUE(IsRealFolder(fixed));
+    EXPECT_TRUE(IsOwnerOnly(fixed));
+    EXPECT_EQ(first, platform::GetTempFolder()); // the same folder while it stays sound
+
+    // Someone plants a link at the fixed name, to a folder of their choice.
+    fs::remove(fixed);
+    // Owner-only, so that only the link itself gives it away.
+    fs::create_directory(base / "planted");
+    fs::permissions(base / "planted", fs::perms::owner_all);
+    fs::create_directory_symlink(base / "planted", fixed);
+    std::string second = platform::GetTempFolder();
+    ASSERT_FALSE(second.empty());
+    EXPECT_NE(first, second);
+    EXPECT_EQ(0u, second.find(base.path() + "/")) << second;
+    EXPECT_TRUE(IsRealFolder(WithoutSeparator(second)));
+    EXPECT_TRUE(IsOwnerOnly(second));
+
+    // A folder at the fixed name that others may enter is not used either.
+    fs::remove(fixed);
+    fs::create_directory(fixed);
+    fs::permissions(fixed, fs::perms::all);
+    std::string third = platform::GetTempFolder();
+    EXPECT_NE(first, third);
+    EXPECT_TRUE(IsRealFolder(WithoutSeparator(third)));
+    EXPECT_TRUE(IsOwnerOnly(third));
+    EXPECT_TRUE(fs::is_empty(base / "planted"));
+}
+
+} // namespace

@@ -1,0 +1,128 @@
+// Files that another opener holds: the writer's exclusive opening fails on
+// them, and ModeCopyLocked packs a copy from the temporary folder instead.
+// The holder lets others read, so the copy can be made on every system.
+
+#include "engine/ekzip_engine.h"
+#include "platform/platform.h"
+#include "support/raw_archive.h"
+#include "support/scratch.h"
+#include "support/scripted_ui.h"
+#include "support/zip_run.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace fs = std::filesystem;
+namespace platform = ekzip::platform;
+using namespace ekzip::testing;
+
+namespace {
+
+// Keeps a file open for reading, denying others only the right to write.
+class Holder {
+public:
+    explicit Holder(const std::string& path) {
+        platform::FileError error;
+        file_ = platform::OpenFile(path, platform::Access::kRead, platform::Share::kDenyWrite,
+                                   platform::Creation::kOpenExisting, error);
+    }
+    ~Holder() {
+        if (file_ != platform::kNoFile)
+            platform::CloseFile(file_);
+    }
+    Holder(const Holder&) = delete;
+    Holder& operator=(const Holder&) = delete;
+    bool holding() const { return file_ != platform::kNoFile; }
+
+private:
+    platform::FileHandle file_;
+};
+
+// Where the writer puts the copy of a file of this name; removed afterwards.
+class TempCopy {
+public:
+    explicit TempCopy(const std::string& name) {
+        std::string folder = platform::GetTempFolder();
+        while (!folder.empty() && folder.back() == platform::kPathSeparator)
+            folder.pop_back();
+        path_ = folder + platform::kPathSeparator + name;
+    }
+    ~TempCopy() {
+        std::error_code ignored;
+        fs::remove(path_, ignored);
+    }
+    TempCopy(const TempCopy&) = delete;
+    TempCopy& operator=(const TempCopy&) = delete;
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
+// A file name no other test run uses.
+std::string UniqueName(const ScratchDir& dir, const std::string& suffix) {
+    return fs::path(dir.path()).filename().string() + suffix;
+}
+
+} // namespace
+
+TEST(ZipLocked, HeldFileIsCopiedAndStoredUnderItsOwnName) {
+    ScratchDir dir;
+    ScriptedUi ui;
+    const std::string name = UniqueName(dir, "-held.txt");
+    const std::string held = dir / ("sub/" + name);
+    WriteFile(held, "held by another program");
+    WriteFile(dir / "free.txt", "free");
+    TempCopy copy(name);
+    Holder holder(held);
+    ASSERT_TRUE(holder.holding());
+
+    ASSERT_EQ(ZipPaths(dir / "out.ezp", ModeShowMessages | ModeRelativePaths | ModeCopyLocked,
+                       {held, dir / "free.txt"}),
+              1);
+
+    std::vector<RawEntry> entries = ReadRawArchiveFile(dir / "out.ezp");
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[0].name, "sub\\" + name); // from the listed path, not the copy's
+    EXPECT_EQ(entries[0].data, "held by another program");
+    EXPECT_EQ(entries[1].name, "free.txt");
+    EXPECT_TRUE(ui.messages.empty());
+    EXPECT_EQ(ReadFile(copy.path()), "held by another program"); // the copy stays
+}
+
+TEST(ZipLocked, HeldFileWithoutCopyLockedIsReportedAndLeftOut) {
+    ScratchDir dir;
+    ScriptedUi ui;
+    const std::string name = UniqueName(dir, "-held.txt");
+    const std::string held = dir / name;
+    WriteFile(held, "held");
+    WriteFile(dir / "free.txt", "free");
+    TempCopy copy(name);
+    Holder holder(held);
+    ASSERT_TRUE(holder.holding());
+
+    ASSERT_EQ(ZipPaths(dir / "out.ezp", ModeShowMessages, {held, dir / "free.txt"}), 1);
+
+    std::vector<RawEntry> entries = ReadRawArchiveFile(dir / "out.ezp");
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].name, "free.txt");
+    EXPECT_EQ(ui.Texts(), std::vector<std::string>{"Zip file " + held + " error: error code = 11"});
+    EXPECT_FALSE(FileExists(copy.path()));
+}
+
+TEST(ZipLocked, FileNeitherOpenableNorCopyableIsReportedWithItsOwnCause) {
+    ScratchDir dir;
+    ScriptedUi ui;
+    const std::string name = UniqueName(dir, "-gone.txt");
+    const std::string gone = dir / name;
+    // A file of the same name from an earlier run must not be packed instead.
+    TempCopy stale(name);
+    WriteFile(stale.path(), "stale copy");
+
+    ASSERT_EQ(ZipPaths(dir / "out.ezp", ModeShowMessages | ModeCopyLocked, {gone}), 1);
+
+    EXPECT_TRUE(ReadRawArchiveFile(dir / "out.ezp").empty());
+    EXPECT_EQ(ui.Texts(), std::vector<std::string>{"Zip file " + gone + " error: error code = 2"});
+    EXPECT_EQ(ReadFile(stale.path()), "stale copy");
+}
