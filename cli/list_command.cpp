@@ -19,10 +19,10 @@ constexpr OptionSpec kOptions[] = {{'h', "help", false}};
 
 // The share of the length that compression saved, as zip tools show it.
 void PrintRow(uint64_t length, uint64_t compressed, const char* name) {
-    double saved =
-        length == 0 ? 0.0
-                    : 100.0 * (static_cast<double>(length) - static_cast<double>(compressed)) /
-                          static_cast<double>(length);
+    double saved = length == 0
+                       ? 0.0
+                       : 100.0 * (static_cast<double>(length) - static_cast<double>(compressed)) /
+                             static_cast<double>(length);
     // Rounded to the shown tenth; adding zero turns -0.0 into 0.0.
     saved = std::round(saved * 10) / 10 + 0.0;
     std::printf("%12" PRIu64 "  %12" PRIu64 "  %6.1f%%  %s\n", length, compressed, saved, name);

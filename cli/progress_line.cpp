@@ -45,23 +45,31 @@ std::string FormatDuration(double seconds) {
 }
 
 std::string FormatProgress(const ekzip::Progress& progress, double elapsed_seconds) {
-    std::string line =
-        progress.work == ekzip::Progress::Work::kPacking ? "packing " : "unpacking ";
+    // Built by appending: GCC 12 warns wrongly about "text" + std::string&&.
+    std::string line = progress.work == ekzip::Progress::Work::kPacking ? "packing " : "unpacking ";
     line += std::to_string(progress.files_done);
-    if (progress.files_total > 0)
-        line += "/" + std::to_string(progress.files_total);
-    line += " files, " + FormatBytes(progress.bytes_done);
-    if (progress.bytes_total > 0)
-        line += " of " + FormatBytes(progress.bytes_total);
+    if (progress.files_total > 0) {
+        line += '/';
+        line += std::to_string(progress.files_total);
+    }
+    line += " files, ";
+    line += FormatBytes(progress.bytes_done);
+    if (progress.bytes_total > 0) {
+        line += " of ";
+        line += FormatBytes(progress.bytes_total);
+    }
     if (elapsed_seconds <= 0 || progress.bytes_done == 0)
         return line;
     double rate = static_cast<double>(progress.bytes_done) / elapsed_seconds;
-    line += ", " + FormatBytes(static_cast<uint64_t>(rate)) + "/s";
-    if (progress.bytes_total > progress.bytes_done)
-        line += ", " +
-                FormatDuration(static_cast<double>(progress.bytes_total - progress.bytes_done) /
-                               rate) +
-                " left";
+    line += ", ";
+    line += FormatBytes(static_cast<uint64_t>(rate));
+    line += "/s";
+    if (progress.bytes_total > progress.bytes_done) {
+        line += ", ";
+        line +=
+            FormatDuration(static_cast<double>(progress.bytes_total - progress.bytes_done) / rate);
+        line += " left";
+    }
     return line;
 }
 

@@ -103,8 +103,7 @@ int RunClean(const Arguments& args, TerminalUi&) {
     const std::string& base_name = parsed.operands[2];
     const std::string folder_archive = folder + kSeparator + base_name + ".szp";
     if (!IsFile(archive) && !IsFile(folder_archive)) {
-        PrintMessage("nothing to clean: neither " + archive + " nor " + folder_archive +
-                     " exists");
+        PrintMessage("nothing to clean: neither " + archive + " nor " + folder_archive + " exists");
         return kExitFailure;
     }
     ekzipengine_delete_zipfiles(archive.c_str(), folder.c_str(), base_name.c_str());

@@ -36,7 +36,8 @@ const Command* FindCommand(std::string_view name) {
 
 int UsageFailure(const std::string& message, std::string_view command) {
     PrintMessage(message);
-    std::string hint = command.empty() ? "ekzip --help" : "ekzip help " + std::string(command);
+    std::string hint = command.empty() ? "ekzip --help" : "ekzip help ";
+    hint += command;
     std::fprintf(stderr, "Try '%s'.\n", hint.c_str());
     return kExitUsage;
 }

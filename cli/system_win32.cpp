@@ -1,8 +1,8 @@
 #include "system.h"
 
 #include <direct.h>
-#include <io.h>
 #include <sys/stat.h>
+#include <windows.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -25,13 +25,23 @@ bool IsFile(const std::string& path) {
     return _stat(path.c_str(), &info) == 0 && (info.st_mode & _S_IFDIR) == 0;
 }
 
+namespace {
+
+// A console, not just a character device: the NUL device is one of those too.
+bool IsConsole(DWORD std_handle) {
+    DWORD mode = 0;
+    return GetConsoleMode(GetStdHandle(std_handle), &mode) != 0;
+}
+
+} // namespace
+
 bool IsStderrTerminal() {
-    return _isatty(_fileno(stderr)) != 0;
+    return IsConsole(STD_ERROR_HANDLE);
 }
 
 // The console is standard input here; redirected input is no terminal.
 Answer AskOnTerminal(const std::string& question) {
-    if (_isatty(_fileno(stdin)) == 0)
+    if (!IsConsole(STD_INPUT_HANDLE))
         return Answer::kNoTerminal;
     std::fprintf(stderr, "ekzip: %s [y/N] ", question.c_str());
     std::fflush(stderr);

@@ -12,9 +12,9 @@ namespace ekzip::cli {
 namespace {
 
 constexpr OptionSpec kOptions[] = {
-    {'h', "help", false},      {'r', "recurse", false}, {'x', "exclude", true},
+    {'h', "help", false},       {'r', "recurse", false},   {'x', "exclude", true},
     {'j', "junk-paths", false}, {0, "copy-locked", false}, {'i', "ask", false},
-    {'q', "quiet", false},     {0, "mode", true},
+    {'q', "quiet", false},      {0, "mode", true},
 };
 
 int ModeFromOptions(const ParsedArguments& parsed) {

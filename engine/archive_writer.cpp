@@ -118,6 +118,11 @@ uint64_t ListedBytes(const CStringList& paths) {
     return total;
 }
 
+void ShowMessage(int mode, const CString& text) {
+    if (mode & ModeShowMessages)
+        AfxMessageBox(text, MB_OK);
+}
+
 } // namespace
 
 int CekZipEngine::DoZip2() {
@@ -125,6 +130,7 @@ int CekZipEngine::DoZip2() {
     CFile archive(ZipFile, CFile::modeCreate | CFile::modeWrite);
     engine::ArchiveWriter writer(archive, static_cast<uint64_t>(FileList.GetCount()),
                                  ListedBytes(FileList));
+    auto temp_dir = [this] { return GetTempDir(); };
     for (POSITION pos = FileList.GetHeadPosition(); pos;) {
         CString path = FileList.GetNext(pos);
         if (IsDatabaseFile(path)) {
@@ -133,26 +139,21 @@ int CekZipEngine::DoZip2() {
         }
         CFile source;
         int cause = CFileException::none;
-        if (!OpenSource(
-                path, (Mode & ModeCopyLocked) != 0, [this] { return GetTempDir(); }, source,
-                cause)) {
-            if (Mode & ModeShowMessages) {
-                CString text;
-                text.Format("Zip file %s error: error code = %d", path.GetString(), cause);
-                AfxMessageBox(text, MB_OK);
-            }
+        if (!OpenSource(path, (Mode & ModeCopyLocked) != 0, temp_dir, source, cause)) {
+            CString text;
+            text.Format("Zip file %s error: error code = %d", path.GetString(), cause);
+            ShowMessage(Mode, text);
             writer.FileDone();
             continue;
         }
         // The name always comes from the listed path, also when a copy is read.
         std::string entry_name = format::MakeEntryName(path.str(), Mode, CommonPath.str());
         if (!writer.StoreFile(source, entry_name, path.str())) {
-            if (Mode & ModeShowMessages) {
-                CString text;
-                text.Format("Zip file %s error: Could not allocate memory to compress file.",
-                            path.GetString());
-                AfxMessageBox(text, MB_OK);
-            }
+            CString text;
+            text.Format("Zip file %s error: Could not allocate memory to compress file.",
+                        path.GetString());
+            ShowMessage(Mode, text);
+            // Nothing of a run that gave up is kept, not even the entries written.
             archive.Close();
             platform::RemoveFile(ZipFile.str());
             source.Close();

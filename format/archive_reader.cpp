@@ -23,9 +23,9 @@ bool IsAtoiBlank(int ch) {
 
 ArchiveReader::ArchiveReader(const std::string& path) {
     platform::FileError error;
-    platform::FileHandle file = platform::OpenFile(path, platform::Access::kRead,
-                                                   platform::Share::kDenyNone,
-                                                   platform::Creation::kOpenExisting, error);
+    platform::FileHandle file =
+        platform::OpenFile(path, platform::Access::kRead, platform::Share::kDenyNone,
+                           platform::Creation::kOpenExisting, error);
     if (file == platform::kNoFile)
         return;
     uint64_t length = 0;

@@ -72,10 +72,10 @@ private:
 
     platform::FileHandle file_ = platform::kNoFile;
     uint64_t length_ = 0;
-    uint64_t position_ = 0;     // logical read position in the file
+    uint64_t position_ = 0;        // logical read position in the file
     uint64_t handle_position_ = 0; // where the next system read starts
-    uint64_t buffer_start_ = 0; // file offset of buffer_[0]
-    size_t buffer_fill_ = 0;    // valid bytes in buffer_
+    uint64_t buffer_start_ = 0;    // file offset of buffer_[0]
+    size_t buffer_fill_ = 0;       // valid bytes in buffer_
     std::vector<unsigned char> buffer_;
 };
 

@@ -78,7 +78,7 @@ private:
     State state_ = State::kClosed;
     z_stream stream_{};
     bool stream_started_ = false;
-    bool writing_ = false; // opened for writing, so the stream is a deflate one
+    bool writing_ = false;              // opened for writing, so the stream is a deflate one
     std::vector<unsigned char> buffer_; // compressed bytes on their way
     uint64_t length_ = 0;               // content bytes written or declared
     uint64_t produced_ = 0;             // content bytes read so far

@@ -161,7 +161,8 @@ void CekZipEngine::DoUnzip1(CString target) {
             CreateDir(CString(place.folder));
         FileList.AddTail(place.path.c_str());
         CFile out;
-        if (out.Open(place.path.c_str(), CFile::modeCreate | CFile::modeWrite | CFile::shareDenyNone))
+        if (out.Open(place.path.c_str(),
+                     CFile::modeCreate | CFile::modeWrite | CFile::shareDenyNone))
             CopyContent(reader, out, length, block);
         else
             reader.Skip(length);

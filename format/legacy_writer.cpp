@@ -9,6 +9,7 @@
 #include "host/hard_close.h"
 #include "platform/platform.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -18,6 +19,8 @@ namespace {
 constexpr UINT kStreamGrowStep = 0x100000;
 // A record's length is printed as a signed 32-bit number.
 constexpr ULONGLONG kLargestRecord = 0x7FFFFFFF;
+// The most bytes handed to the compressed file in one Write.
+constexpr ULONGLONG kLargestWrite = 0x40000000;
 
 struct FreeStream {
     void operator()(BYTE* bytes) const { std::free(bytes); }
@@ -55,8 +58,7 @@ int CekZipEngine::DoZip1() {
         if (!source.IsOpen()) {
             if (show_messages) {
                 CString text;
-                text.Format("Zip file %s error: error code = %d", path.GetString(),
-                            error.m_cause);
+                text.Format("Zip file %s error: error code = %d", path.GetString(), error.m_cause);
                 AfxMessageBox(text, MB_OK);
             }
             continue;
@@ -80,8 +82,7 @@ int CekZipEngine::DoZip1() {
         UINT read = source.Read(buffer.get(), static_cast<UINT>(length));
         source.Close();
 
-        std::string entry_name =
-            ekzip::format::MakeEntryName(path.str(), Mode, CommonPath.str());
+        std::string entry_name = ekzip::format::MakeEntryName(path.str(), Mode, CommonPath.str());
         std::string header = RecordHeader(entry_name, read);
         stream.Write(header.data(), static_cast<UINT>(header.size()));
         stream.Write(buffer.get(), read);
@@ -93,7 +94,7 @@ int CekZipEngine::DoZip1() {
     // Handed over in pieces that an unsigned count can carry, so a stream of
     // 4 GiB or more is stored whole.
     for (ULONGLONG done = 0; done < stream_length;) {
-        ULONGLONG piece = stream_length - done < 0x40000000u ? stream_length - done : 0x40000000u;
+        ULONGLONG piece = std::min(stream_length - done, kLargestWrite);
         archive.Write(bytes.get() + done, static_cast<UINT>(piece));
         done += piece;
     }

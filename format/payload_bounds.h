@@ -20,7 +20,6 @@ enum class PayloadBacking {
 
 // Judges an entry with both numbers non-zero; remaining is the archive's
 // bytes after the header.
-PayloadBacking CheckPayloadBacking(uint32_t length, uint32_t compressed_length,
-                                   uint64_t remaining);
+PayloadBacking CheckPayloadBacking(uint32_t length, uint32_t compressed_length, uint64_t remaining);
 
 } // namespace ekzip::format

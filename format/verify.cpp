@@ -28,8 +28,8 @@ bool CheckPayload(format::ArchiveReader& reader, const EntryHeader& header,
                   std::vector<unsigned char>& compressed, std::vector<unsigned char>& inflated,
                   VerifyReport& report) {
     const std::string& name = header.name;
-    switch (format::CheckPayloadBacking(header.length, header.compressed_length,
-                                        reader.Remaining())) {
+    switch (
+        format::CheckPayloadBacking(header.length, header.compressed_length, reader.Remaining())) {
     case format::PayloadBacking::kPayloadCutShort:
         AddProblem(report, name,
                    "payload cut short: " + std::to_string(header.compressed_length) +
@@ -65,8 +65,8 @@ bool CheckPayload(format::ArchiveReader& reader, const EntryHeader& header,
                    "inflates to more than the " + std::to_string(header.length) +
                        " bytes its header says");
     else if (result != Z_OK)
-        AddProblem(report, name, "payload does not inflate (zlib code " +
-                                     std::to_string(result) + ")");
+        AddProblem(report, name,
+                   "payload does not inflate (zlib code " + std::to_string(result) + ")");
     else if (produced != header.length)
         AddProblem(report, name,
                    "inflates to " + std::to_string(produced) + " bytes, header says " +

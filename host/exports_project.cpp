@@ -96,9 +96,9 @@ int ekzipengine_ezp_szp(CekString zip_file, CekString project_folder, CStrList n
 
 void ekzipengine_unezp_unszp(CekString zip_file, CekString target, int type) {
     AFX_MANAGE_STATE(AfxGetStaticModuleState());
-    CekZipEngine engine(CString(zip_file.Text()),
-                        type == kProjectArchive ? ModeShowMessages
-                                                : ModeShowMessages | ModeRelativePaths);
+    CekZipEngine engine(CString(zip_file.Text()), type == kProjectArchive
+                                                      ? ModeShowMessages
+                                                      : ModeShowMessages | ModeRelativePaths);
     // The archive goes only once everything in it was restored.
     if (engine.Unzip(CString(target.Text())) == 1)
         ekzip::platform::RemoveFile(zip_file.Text());

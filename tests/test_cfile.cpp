@@ -229,3 +229,44 @@ TEST(CMemFileSeek, BeforeTheStartThrowsBadSeek) {
 }
 
 } // namespace
+
+namespace {
+
+CMemoryException* CaughtMemoryException() {
+    try {
+        AfxThrowMemoryException();
+    } catch (CMemoryException* e) {
+        return e;
+    }
+    return nullptr;
+}
+
+TEST(FrameworkExceptions, TheMemoryExceptionIsOneObjectThatDeleteKeeps) {
+    CMemoryException* first = CaughtMemoryException();
+    ASSERT_NE(nullptr, first);
+    first->Delete();
+    first->Delete(); // still there: a sanitizer build catches a second free
+    EXPECT_EQ(first, CaughtMemoryException());
+}
+
+TEST(FrameworkExceptions, ThrownByPointerAndCaughtThroughTheBase) {
+    try {
+        AfxThrowFileException(CFileException::diskFull, 28, "out.ezp");
+    } catch (CException* e) {
+        CFileException* file_error = dynamic_cast<CFileException*>(e);
+        ASSERT_NE(nullptr, file_error);
+        EXPECT_EQ(CFileException::diskFull, file_error->m_cause);
+        EXPECT_EQ(28, file_error->m_lOsError);
+        EXPECT_STREQ("out.ezp", file_error->m_strFileName);
+        e->Delete();
+    }
+    try {
+        AfxThrowArchiveException(CArchiveException::endOfFile);
+    } catch (CArchiveException* e) {
+        EXPECT_EQ(CArchiveException::endOfFile, e->m_cause);
+        EXPECT_TRUE(e->m_strFileName.IsEmpty());
+        e->Delete();
+    }
+}
+
+} // namespace

@@ -61,7 +61,8 @@ std::string StreamWithDictionary(const std::string& data) {
 }
 
 TEST(DecompressBlock, ResultsByCase) {
-    const std::string data = "the quick brown fox jumps over the lazy dog, twice: " + RandomBytes(300);
+    const std::string data =
+        "the quick brown fox jumps over the lazy dog, twice: " + RandomBytes(300);
     std::string damaged = Deflate(data);
     damaged[2] = 0x07; // a final block of the reserved type
     struct Case {
@@ -81,8 +82,7 @@ TEST(DecompressBlock, ResultsByCase) {
         {"not a zlib stream", "plain text, no header", 100, Z_DATA_ERROR, 0},
         {"needs a preset dictionary", StreamWithDictionary(data), uint32_t(data.size()),
          Z_NEED_DICT, 0},
-        {"stream cut short", Deflate(data).substr(0, 20), uint32_t(data.size()), Z_BUF_ERROR,
-         ~0u},
+        {"stream cut short", Deflate(data).substr(0, 20), uint32_t(data.size()), Z_BUF_ERROR, ~0u},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

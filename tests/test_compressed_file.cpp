@@ -88,7 +88,8 @@ TEST(CompressedFile, LayoutHasHeaderStreamAndTrailer) {
     EXPECT_EQ(bytes.substr(8, 8), std::string("\x05\0\0\0\0\0\0\0", 8));
     EXPECT_EQ(static_cast<unsigned char>(bytes[16]), 0x78u); // a zlib stream starts here
     // CRC-32 of "hello" is 0x3610A686, then the length again.
-    EXPECT_EQ(bytes.substr(bytes.size() - 12), std::string("\x86\xA6\x10\x36\x05\0\0\0\0\0\0\0", 12));
+    EXPECT_EQ(bytes.substr(bytes.size() - 12),
+              std::string("\x86\xA6\x10\x36\x05\0\0\0\0\0\0\0", 12));
 }
 
 TEST(CompressedFile, DamagedOrCutShortFileNeverReadsAsSound) {

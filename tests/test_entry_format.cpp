@@ -99,8 +99,8 @@ TEST(ArchiveReader, WhereTheArchiveEnds) {
         {"inside the name", one + "b.t", 1, HeaderRead::kCutShort, "b.t"},
         {"after the name's line feed", one + "b.txt\n", 1, HeaderRead::kCutShort, "b.txt"},
         {"inside the length line", one + "b.txt\n12", 1, HeaderRead::kCutShort, "b.txt"},
-        {"compressed length without its line feed", one + "b.txt\n0\n0", 1,
-         HeaderRead::kCutShort, "b.txt"},
+        {"compressed length without its line feed", one + "b.txt\n0\n0", 1, HeaderRead::kCutShort,
+         "b.txt"},
         {"a lone line feed", "\n", 0, HeaderRead::kCutShort, ""},
     };
     for (const Case& c : cases) {

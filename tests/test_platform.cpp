@@ -71,6 +71,18 @@ TEST(PlatformMakeDirectory, ReportsAMissingParentApart) {
     EXPECT_FALSE(fs::exists(dir / "a"));
 }
 
+TEST(PlatformMakeDirectory, ReadsDotComponentsAsNothing) {
+    ScratchDir dir;
+    std::string sep(1, platform::kPathSeparator);
+    EXPECT_EQ(platform::MakeDirResult::kCreated, platform::MakeDirectory(dir / "a" + sep + "."));
+    EXPECT_TRUE(fs::is_directory(dir / "a"));
+    EXPECT_EQ(platform::MakeDirResult::kCreated,
+              platform::MakeDirectory(dir / "a" + sep + "." + sep + "b" + sep + sep));
+    EXPECT_TRUE(fs::is_directory(dir / "a/b"));
+    EXPECT_EQ(platform::MakeDirResult::kParentMissing,
+              platform::MakeDirectory(dir / "x" + sep + "." + sep + "y"));
+}
+
 TEST(PlatformCurrentFolder, IsTheProcessWorkingFolder) {
     EXPECT_EQ(fs::current_path().string(), platform::GetCurrentFolder());
 }

@@ -171,8 +171,7 @@ TEST_F(UnzipTest, DamagedChunkLeavesTheOthersBackToBack) {
     std::string c0 = RandomBytes(100, 1), c1 = RandomBytes(100, 2), c2 = RandomBytes(100, 3),
                 c3 = RandomBytes(50, 4);
     CekZipEngine engine(Archive(EntryBytes("f.bin##0##", c0) + EntryBytes("f.bin##1##", c1) +
-                                DamagedEntryBytes("f.bin##2##", c2) +
-                                EntryBytes("f.bin##3##", c3)),
+                                DamagedEntryBytes("f.bin##2##", c2) + EntryBytes("f.bin##3##", c3)),
                         ModeShowMessages);
     EXPECT_EQ(engine.Unzip(dir / "out"), 0);
     EXPECT_EQ(ReadFile(dir / "out/f.bin"), c0 + c1 + c3);
@@ -231,8 +230,9 @@ TEST_F(UnzipTest, NoMemoryPassesTheEntryOver) {
     EXPECT_EQ(engine.GetErrors(), 0);
     EXPECT_FALSE(fs::exists(dir / "out/big.bin"));
     EXPECT_EQ(ReadFile(dir / "out/small.txt"), "small");
-    EXPECT_EQ(ui.Texts(), std::vector<std::string>{
-                              "Unzip file big.bin error: Could not allocate memory to read full file."});
+    EXPECT_EQ(ui.Texts(),
+              std::vector<std::string>{
+                  "Unzip file big.bin error: Could not allocate memory to read full file."});
 }
 
 TEST_F(UnzipTest, HardCloseComesFirstInUnzipAndItsWorker) {
@@ -264,7 +264,7 @@ TEST(UnzipBuffer, GrowsByDoublingUpToAChunk) {
         uint32_t needed;
         uint64_t capacity;
     };
-    const Step steps[] = {{100, 100}, {200, 200},   {300, 400},  {50, 400},
+    const Step steps[] = {{100, 100},         {200, 200},          {300, 400},          {50, 400},
                           {0x90000, 0x90000}, {0xA0000, 0x100000}, {0x180000, 0x180000}};
     for (const Step& step : steps) {
         SCOPED_TRACE(step.needed);

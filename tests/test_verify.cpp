@@ -62,8 +62,7 @@ TEST(VerifyArchive, NamesEachDamagedEntry) {
         {"header cut short", ok + "h.bin\n4", "h.bin", "header cut short", 1},
         {"length nothing backs", RawEntryBytes("big.bin", "2000000000", p_len, payload) + ok,
          "big.bin", "declared length 2000000000 cannot come from", 2},
-        {"one number 0", RawEntryBytes("z.bin", "4", "0", "") + ok, "z.bin", "one of length 4",
-         2},
+        {"one number 0", RawEntryBytes("z.bin", "4", "0", "") + ok, "z.bin", "one of length 4", 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

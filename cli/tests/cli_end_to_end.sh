@@ -15,6 +15,8 @@ make_file "tree/with space/café déjà.txt" 3000 text
 make_file tree/docs/readme.txt 9000 text
 make_file tree/docs/notes.md 500 text
 : >tree/docs/empty.md
+# A name that is no UTF-8 at all: only natively, Wine cannot carry it.
+[ "$UNDER_EMULATOR" = 0 ] && make_file "tree/sub/raw-"$'\xe9\xff'"-bytes.txt" 700 text
 files_in_tree=$(find tree -type f | wc -l)
 
 # ---- the round trip ---------------------------------------------------------
@@ -45,7 +47,8 @@ expect_not_in err 'notes.md' "verify names only the damaged entry"
 run 1 "verify a missing archive" ekzip verify nothing.ezp
 
 # ---- selection ----------------------------------------------------------------
-run 0 "zip with -x" ekzip zip -r excluded.ezp tree -x 'tree/*.bin' --exclude 'tree/docs/'
+# The folder is spelt otherwise than the FILESPEC: exclusion still hits.
+run 0 "zip with -x" ekzip zip -r excluded.ezp tree -x 'tree/*.bin' --exclude ./tree/docs
 run 0 "list after -x" ekzip list excluded.ezp
 expect_not_in out '.bin' "-x of a pattern leaves those files out"
 expect_not_in out 'readme.txt' "-x of a folder leaves its files out"
@@ -63,8 +66,10 @@ expect_in without.list "3 files" "a folder FILESPEC selects the folder's files"
 mkdir self && cp tree/text.txt self/
 run 0 "zip the archive's own folder" bash -c 'cd self && "$@" zip -r self.ezp . && "$@" zip -r self.ezp .' \
     - "${EMULATOR[@]}" "$PROGRAM"
+cp err self.err
 run 0 "list it" ekzip list self/self.ezp
 expect_not_in out 'self.ezp' "the archive never packs itself"
+expect_not_in self.err 'error' "the archive is not even tried as a file to pack"
 expect_in out '1 file' "the archive's folder is packed"
 
 # Stored names by mode: -j drops folders, --mode overrides the flags.

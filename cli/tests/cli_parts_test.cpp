@@ -19,10 +19,10 @@ constexpr OptionSpec kSpecs[] = {
     {'r', "recurse", false}, {'q', "quiet", false}, {'x', "exclude", true}, {0, "mode", true}};
 
 TEST(ParseArgumentsTest, OptionsMayComeAnywhereAndValuesInEveryForm) {
-    ParsedArguments parsed = ParseArguments(
-        {"a.ezp", "-rq", "dir", "-x", "*.tmp", "--exclude=*.bak", "-x*.old", "--mode", "6", "--",
-         "-not-an-option"},
-        kSpecs);
+    ParsedArguments parsed =
+        ParseArguments({"a.ezp", "-rq", "dir", "-x", "*.tmp", "--exclude=*.bak", "-x*.old",
+                        "--mode", "6", "--", "-not-an-option"},
+                       kSpecs);
     EXPECT_EQ(parsed.operands, (std::vector<std::string>{"a.ezp", "dir", "-not-an-option"}));
     EXPECT_TRUE(parsed.Has("recurse"));
     EXPECT_TRUE(parsed.Has("quiet"));
@@ -31,8 +31,8 @@ TEST(ParseArgumentsTest, OptionsMayComeAnywhereAndValuesInEveryForm) {
 }
 
 TEST(ParseArgumentsTest, RejectsWhatItDoesNotKnow) {
-    const std::vector<std::vector<std::string>> wrong = {
-        {"--nope"}, {"-z"}, {"-rz"}, {"-x"}, {"--mode"}, {"--recurse=1"}};
+    const std::vector<std::vector<std::string>> wrong = {{"--nope"}, {"-z"},     {"-rz"},
+                                                         {"-x"},     {"--mode"}, {"--recurse=1"}};
     for (const auto& args : wrong)
         EXPECT_THROW(ParseArguments(args, kSpecs), UsageError) << args[0];
 }

@@ -8,7 +8,33 @@
 
 namespace ekzip::platform {
 
-MakeDirResult MakeDirectory(const std::string& path) {
+namespace {
+
+// The path without "." components and repeated or trailing separators, as
+// the folder calls of other systems read it: "a/./b/" names "a/b", and "a/."
+// names "a" itself, which can be created when "a" is missing.
+std::string WithoutDotComponents(const std::string& path) {
+    std::string tidy = !path.empty() && path[0] == '/' ? "/" : "";
+    size_t start = 0;
+    while (start <= path.size()) {
+        size_t end = path.find('/', start);
+        if (end == std::string::npos)
+            end = path.size();
+        std::string component = path.substr(start, end - start);
+        if (!component.empty() && component != ".") {
+            if (!tidy.empty() && tidy.back() != '/')
+                tidy += '/';
+            tidy += component;
+        }
+        start = end + 1;
+    }
+    return tidy.empty() && !path.empty() ? "." : tidy;
+}
+
+} // namespace
+
+MakeDirResult MakeDirectory(const std::string& raw_path) {
+    std::string path = WithoutDotComponents(raw_path);
     if (mkdir(path.c_str(), 0777) == 0)
         return MakeDirResult::kCreated;
     // An empty path also reports ENOENT, but it has no parent to make.

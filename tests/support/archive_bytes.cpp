@@ -10,9 +10,9 @@ namespace ekzip::testing {
 std::string Deflate(const std::string& data) {
     uLongf size = compressBound(static_cast<uLong>(data.size()));
     std::string out(size, '\0');
-    int result = compress(reinterpret_cast<Bytef*>(out.data()), &size,
-                          reinterpret_cast<const Bytef*>(data.data()),
-                          static_cast<uLong>(data.size()));
+    int result =
+        compress(reinterpret_cast<Bytef*>(out.data()), &size,
+                 reinterpret_cast<const Bytef*>(data.data()), static_cast<uLong>(data.size()));
     EXPECT_EQ(result, Z_OK);
     out.resize(size);
     return out;

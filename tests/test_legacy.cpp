@@ -1,0 +1,369 @@
+// The legacy single-stream format, through a class derived from the engine:
+// round trips, the record stream, the temporary file, and hostile records.
+#include "engine/ekzip_engine.h"
+#include "format/compressed_file.h"
+#include "platform/platform.h"
+
+#include "support/scratch.h"
+#include "support/scripted_ui.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using ekzip::testing::FileExists;
+using ekzip::testing::Native;
+using ekzip::testing::ReadFile;
+using ekzip::testing::ScratchDir;
+using ekzip::testing::ScriptedUi;
+using ekzip::testing::WriteFile;
+
+class LegacyEngine : public CekZipEngine {
+public:
+    using CekZipEngine::CekZipEngine;
+    using CekZipEngine::CommonPath;
+    using CekZipEngine::DoUnzip1;
+    using CekZipEngine::DoZip1;
+    using CekZipEngine::GetTempDir;
+    using CekZipEngine::UnCompressData;
+};
+
+std::vector<std::string> ListOf(CekZipEngine& engine) {
+    std::vector<std::string> paths;
+    CStringList& list = engine.GetFileList();
+    for (POSITION pos = list.GetHeadPosition(); pos;)
+        paths.push_back(list.GetNext(pos).str());
+    return paths;
+}
+
+// Every file below folder, as paths relative to it written with '/'.
+std::vector<std::string> FilesBelow(const std::string& folder) {
+    std::vector<std::string> files;
+    for (const auto& entry : fs::recursive_directory_iterator(folder))
+        if (entry.is_regular_file())
+            files.push_back(fs::relative(entry.path(), folder).generic_string());
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+// A record stream stored as a legacy archive, written without the engine.
+void WriteLegacyArchive(const std::string& path, const std::string& records) {
+    ekzip::format::CompressedFile file(path.c_str(), CFile::modeCreate | CFile::modeWrite);
+    file.Write(records.data(), static_cast<UINT>(records.size()));
+    file.Close();
+}
+
+std::string Record(const std::string& name, const std::string& content) {
+    return name + "\n" + std::to_string(content.size()) + "\n" + content;
+}
+
+void SetEnvironment(const std::string& assignment) {
+    static std::vector<std::string> kept; // putenv keeps the very text it is given
+    kept.push_back(assignment);
+    putenv(kept.back().data());
+}
+
+// Each test gets a temporary folder of its own, so that tests running side
+// by side never share the fixed temporary file name.
+class Legacy : public ::testing::Test {
+protected:
+    void SetUp() override {
+        fs::create_directories(scratch / "tmp");
+        for (const char* name : {"TMPDIR", "TMP", "TEMP"}) {
+            // Without an '=' glibc removes a variable; Windows does that for "NAME=".
+            const char* old = std::getenv(name);
+            std::string unset = ekzip::platform::kHasDrives ? std::string(name) + "=" : name;
+            saved_.push_back(old ? std::string(name) + "=" + old : unset);
+            SetEnvironment(std::string(name) + "=" + (scratch / "tmp"));
+        }
+        temp_file = std::string(LegacyEngine().GetTempDir().str()) +
+                    ekzip::platform::kPathSeparator + "EKZIP_TMP.TMP";
+        ASSERT_EQ(temp_file.find(scratch.path()), 0u) << temp_file;
+    }
+    void TearDown() override {
+        for (const std::string& assignment : saved_)
+            SetEnvironment(assignment);
+    }
+
+    ScratchDir scratch;
+    ScriptedUi ui;
+    std::string temp_file;
+
+private:
+    std::vector<std::string> saved_;
+};
+
+TEST_F(Legacy, RoundTripRestoresEveryNonEmptyFileAndListsItsPath) {
+    const std::string a = scratch / "src/a.txt";
+    const std::string b = scratch / "src/b.bin";
+    const std::string empty = scratch / "src/empty.txt";
+    WriteFile(a, "alpha\nwith a line feed\n");
+    WriteFile(b, ekzip::testing::RandomBytes(300000, 5));
+    WriteFile(empty, "");
+    const std::string archive = scratch / "legacy.ezp";
+    const std::string dest = scratch / "dest";
+    fs::create_directories(dest);
+
+    LegacyEngine writer(CString(archive), ModeShowMessages);
+    for (const std::string& path : {a, b, empty})
+        writer.GetFileList().AddTail(path.c_str());
+    ASSERT_EQ(writer.DoZip1(), 1);
+    EXPECT_TRUE(ui.messages.empty());
+
+    LegacyEngine reader(CString(archive), ModeShowMessages);
+    reader.DoUnzip1(CString(dest));
+    EXPECT_EQ(FilesBelow(dest), (std::vector<std::string>{"a.txt", "b.bin"}));
+    EXPECT_EQ(ReadFile(dest + Native("/a.txt")), ReadFile(a));
+    EXPECT_TRUE(ReadFile(dest + Native("/b.bin")) == ReadFile(b));
+    const std::string out_a = dest + Native("/a.txt");
+    const std::string out_b = dest + Native("/b.bin");
+    EXPECT_EQ(ListOf(reader), (std::vector<std::string>{out_a, out_b}));
+    EXPECT_FALSE(FileExists(temp_file));
+
+    // A second extraction by the same engine lists every path again.
+    reader.DoUnzip1(CString(dest));
+    EXPECT_EQ(ListOf(reader), (std::vector<std::string>{out_a, out_b, out_a, out_b}));
+    EXPECT_FALSE(FileExists(temp_file));
+}
+
+TEST_F(Legacy, RecordStreamHoldsNameLengthAndContent) {
+    const std::string sub = scratch / "proj/sub/x.txt";
+    const std::string top = scratch / "proj/y.txt";
+    WriteFile(sub, "xx");
+    WriteFile(top, "yyy");
+    const std::string archive = scratch / "legacy.ezp";
+    const std::string stream = scratch / "stream.bin";
+
+    struct Case {
+        int mode;
+        std::string common_path;
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        {0, "", "x.txt\n2\nxxy.txt\n3\nyyy"},
+        {ModeRelativePaths, scratch / "proj", "sub\\x.txt\n2\nxxy.txt\n3\nyyy"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        LegacyEngine engine(CString(archive), c.mode);
+        engine.CommonPath = CString(c.common_path);
+        engine.GetFileList().AddTail(sub.c_str());
+        engine.GetFileList().AddTail(top.c_str());
+        ASSERT_EQ(engine.DoZip1(), 1);
+        engine.UnCompressData(CString(stream));
+        EXPECT_EQ(ReadFile(stream), c.expected);
+    }
+}
+
+TEST_F(Legacy, RelativePathsRecreateFoldersAndOtherwiseLandInTheDestination) {
+    WriteLegacyArchive(scratch / "legacy.ezp", Record("a\\b\\x.txt", "deep"));
+    for (int mode : {0, static_cast<int>(ModeRelativePaths)}) {
+        SCOPED_TRACE(mode);
+        const std::string dest = scratch / ("dest" + std::to_string(mode));
+        fs::create_directories(dest);
+        LegacyEngine engine(CString(scratch / "legacy.ezp"), mode);
+        engine.DoUnzip1(CString(dest));
+        const std::string expected = mode ? "a/b/x.txt" : "x.txt";
+        EXPECT_EQ(FilesBelow(dest), std::vector<std::string>{expected});
+        EXPECT_EQ(ReadFile(dest + Native("/" + expected)), "deep");
+    }
+}
+
+TEST_F(Legacy, EmptyListStillWritesAnArchiveThatExtractsNothing) {
+    const std::string archive = scratch / "empty.ezp";
+    LegacyEngine writer(CString(archive), 0);
+    ASSERT_EQ(writer.DoZip1(), 1);
+    ASSERT_TRUE(FileExists(archive));
+
+    const std::string dest = scratch / "dest";
+    fs::create_directories(dest);
+    LegacyEngine reader(CString(archive), 0);
+    reader.DoUnzip1(CString(dest));
+    EXPECT_TRUE(FilesBelow(dest).empty());
+    EXPECT_TRUE(ListOf(reader).empty());
+    EXPECT_FALSE(FileExists(temp_file));
+}
+
+TEST_F(Legacy, MissingSourceIsReportedAndSkipped) {
+    const std::string present = scratch / "here.txt";
+    const std::string missing = scratch / "gone.txt";
+    WriteFile(present, "kept");
+    const std::string archive = scratch / "legacy.ezp";
+    LegacyEngine writer(CString(archive), ModeShowMessages);
+    writer.GetFileList().AddTail(missing.c_str());
+    writer.GetFileList().AddTail(present.c_str());
+    ASSERT_EQ(writer.DoZip1(), 1);
+    EXPECT_EQ(ui.Texts(),
+              std::vector<std::string>{"Zip file " + missing + " error: error code = 2"});
+
+    writer.UnCompressData(CString(scratch / "stream.bin"));
+    EXPECT_EQ(ReadFile(scratch / "stream.bin"), "here.txt\n4\nkept");
+}
+
+TEST_F(Legacy, BufferThatCannotBeHadWritesNoArchive) {
+    const std::string big = scratch / "big.bin";
+    WriteFile(big, std::string(5000, 'b'));
+    const std::string archive = scratch / "legacy.ezp";
+    WriteFile(archive, "earlier archive");
+    LegacyEngine writer(CString(archive), ModeShowMessages);
+    writer.GetFileList().AddTail(big.c_str());
+
+    ekzip::platform::SetAllocationLimitForTesting(4096);
+    int result = writer.DoZip1();
+    ekzip::platform::SetAllocationLimitForTesting(SIZE_MAX);
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(ui.Texts(),
+              std::vector<std::string>{"Zip file " + big +
+                                       " error: Could not allocate memory to store full file."});
+    EXPECT_EQ(ReadFile(archive), "earlier archive");
+}
+
+// A file another opener holds fails the writer's exclusive opening: it is
+// reported and left out, or, with ModeCopyLocked, stored from a copy in the
+// temporary folder under the name of its own path. The copy stays.
+TEST_F(Legacy, HeldFileIsReportedOrStoredFromACopy) {
+    const std::string held = scratch / "src/held.txt";
+    WriteFile(held, "held content");
+    ekzip::platform::FileError error;
+    ekzip::platform::FileHandle holder = ekzip::platform::OpenFile(
+        held, ekzip::platform::Access::kRead, ekzip::platform::Share::kDenyWrite,
+        ekzip::platform::Creation::kOpenExisting, error);
+    ASSERT_NE(holder, ekzip::platform::kNoFile);
+    const std::string copy = std::string(LegacyEngine().GetTempDir().str()) +
+                             ekzip::platform::kPathSeparator + "held.txt";
+
+    for (int mode : {static_cast<int>(ModeShowMessages), ModeShowMessages | ModeCopyLocked}) {
+        SCOPED_TRACE(mode);
+        ui.messages.clear();
+        LegacyEngine writer(CString(scratch / "legacy.ezp"), mode);
+        writer.GetFileList().AddTail(held.c_str());
+        ASSERT_EQ(writer.DoZip1(), 1);
+        if (mode & ModeCopyLocked) {
+            EXPECT_TRUE(ui.messages.empty());
+            writer.UnCompressData(CString(scratch / "stream.bin"));
+            EXPECT_EQ(ReadFile(scratch / "stream.bin"), "held.txt\n12\nheld content");
+            EXPECT_TRUE(FileExists(copy));
+        } else {
+            ASSERT_EQ(ui.messages.size(), 1u);
+            EXPECT_EQ(ui.messages[0].text.rfind("Zip file " + held + " error: error code = ", 0),
+                      0u);
+            EXPECT_FALSE(FileExists(copy));
+        }
+    }
+    ekzip::platform::CloseFile(holder);
+}
+
+// Names that would lead out of the destination never write outside it; the
+// records after them are extracted normally.
+TEST_F(Legacy, HostileNamesStayInsideTheDestination) {
+    struct Case {
+        int mode;
+        std::string name;
+        std::string lands; // relative to the destination; empty: not extracted
+    };
+    const std::vector<Case> cases = {
+        {ModeRelativePaths, "..\\evil.txt", ""},
+        {ModeRelativePaths, "a\\..\\..\\evil.txt", ""},
+        {ModeRelativePaths, "a/../../evil.txt", ""},
+        {ModeRelativePaths, "sub\\..", ""},
+        {ModeRelativePaths, "\\abs\\evil.txt", "abs/evil.txt"},
+        {ModeRelativePaths, "C:\\drive\\evil.txt", "drive/evil.txt"},
+        {0, "..\\..\\evil.txt", "evil.txt"},
+        {0, "C:\\evil.txt", "evil.txt"},
+        {0, "sub\\..", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchDir box;
+        const std::string dest = box / "a/b/dest";
+        fs::create_directories(dest);
+        const std::string archive = box / "hostile.ezp";
+        WriteLegacyArchive(archive, Record(c.name, "evil") + Record("after.txt", "fine"));
+
+        LegacyEngine engine(CString(archive), c.mode);
+        engine.DoUnzip1(CString(dest));
+        std::vector<std::string> expected = {"after.txt"};
+        if (!c.lands.empty())
+            expected.push_back(c.lands);
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(FilesBelow(dest), expected);
+        // Nothing but the archive and the destination's own files anywhere.
+        EXPECT_EQ(FilesBelow(box.path()).size(), expected.size() + 1);
+        EXPECT_EQ(ListOf(engine).size(), expected.size());
+        EXPECT_EQ(ReadFile(dest + Native("/after.txt")), "fine");
+    }
+}
+
+TEST_F(Legacy, RecordLongerThanTheRestWritesWhatIsThere) {
+    const std::string archive = scratch / "cut.ezp";
+    WriteLegacyArchive(archive, "first.txt\n4000000000\nonly this");
+    const std::string dest = scratch / "dest";
+    fs::create_directories(dest);
+    LegacyEngine engine(CString(archive), 0);
+    engine.DoUnzip1(CString(dest));
+    EXPECT_EQ(ReadFile(dest + Native("/first.txt")), "only this");
+    EXPECT_FALSE(FileExists(temp_file));
+}
+
+TEST_F(Legacy, DamagedArchiveIsReportedAndExtractsNothing) {
+    const std::string source = scratch / "src/data.bin";
+    WriteFile(source, ekzip::testing::RandomBytes(20000, 11));
+    const std::string archive = scratch / "legacy.ezp";
+    LegacyEngine writer(CString(archive), 0);
+    writer.GetFileList().AddTail(source.c_str());
+    ASSERT_EQ(writer.DoZip1(), 1);
+    const std::string good = ReadFile(archive);
+
+    std::string flipped = good;
+    flipped[good.size() / 2] = static_cast<char>(flipped[good.size() / 2] ^ 0x20);
+    for (const std::string& bytes : {good.substr(0, good.size() / 2), flipped}) {
+        WriteFile(archive, bytes);
+        const std::string dest = scratch / "dest";
+        fs::create_directories(dest);
+        LegacyEngine reader(CString(archive), ModeShowMessages);
+        try {
+            reader.DoUnzip1(CString(dest));
+            ADD_FAILURE() << "a damaged archive was extracted without an error";
+        } catch (CFileException* error) {
+            error->Delete();
+        }
+        EXPECT_TRUE(FilesBelow(dest).empty());
+        EXPECT_TRUE(ListOf(reader).empty());
+        EXPECT_FALSE(FileExists(temp_file));
+    }
+}
+
+// A temporary file from an earlier, interrupted run is never taken for the
+// current archive's content, whether the archive is missing, damaged, or
+// holds nothing (then no temporary file is written at all).
+TEST_F(Legacy, StaleTemporaryFileIsNeverExtracted) {
+    const std::string empty_archive = scratch / "empty.ezp";
+    WriteLegacyArchive(empty_archive, "");
+    const std::string damaged_archive = scratch / "damaged.ezp";
+    WriteFile(damaged_archive, "EKCF garbage");
+
+    for (const std::string& archive : {scratch / "missing.ezp", damaged_archive, empty_archive}) {
+        SCOPED_TRACE(archive);
+        WriteFile(temp_file, Record("stale.txt", "from an earlier run"));
+        const std::string dest = scratch / "dest";
+        fs::create_directories(dest);
+        LegacyEngine engine(CString(archive), 0);
+        try {
+            engine.DoUnzip1(CString(dest));
+        } catch (CFileException* error) {
+            error->Delete();
+        }
+        EXPECT_TRUE(FilesBelow(dest).empty());
+        EXPECT_TRUE(ListOf(engine).empty());
+        EXPECT_FALSE(FileExists(temp_file));
+    }
+}
+
+} // namespace
