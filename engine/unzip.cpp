@@ -56,18 +56,45 @@ private:
     platform::FileHandle handle_ = platform::kNoFile;
 };
 
-// Inflates one payload of P bytes into exactly L bytes; anything else (a
-// damaged stream, one that ends early or runs long) is a failed entry.
-bool InflateEntry(ArchiveReader& reader, const EntryHeader& header,
-                  ekzip::engine::UnzipBuffer& compressed, ekzip::engine::UnzipBuffer& inflated) {
-    size_t got = reader.Read(compressed.data(), header.compressed_length);
-    if (got != header.compressed_length)
-        return false;
+// What became of one entry's payload.
+enum class Payload {
+    kInflated, // exactly the header's length is in the buffer
+    kFailed,   // damaged or lying about its sizes: counts in Errors
+    kCutShort, // runs past the end of the archive: counts, and reading ends
+    kNoMemory, // passed over; Errors does not change
+};
+
+// Reads and inflates the payload of an entry with both numbers non-zero.
+// Sizes the archive cannot back are refused before anything of their size
+// is allocated; a stream that inflates to anything but exactly the header's
+// length fails, so no byte the stream did not produce reaches a file.
+Payload ReadPayload(ArchiveReader& reader, const EntryHeader& header,
+                    ekzip::engine::UnzipBuffer& compressed, ekzip::engine::UnzipBuffer& inflated) {
+    using ekzip::format::PayloadBacking;
+    switch (ekzip::format::CheckPayloadBacking(header.length, header.compressed_length,
+                                               reader.Remaining())) {
+    case PayloadBacking::kPayloadCutShort:
+        return Payload::kCutShort;
+    case PayloadBacking::kLengthTooLarge:
+        reader.Skip(header.compressed_length);
+        return Payload::kFailed;
+    case PayloadBacking::kBacked:
+        break;
+    }
+    if (!inflated.Reserve(header.length) || !compressed.Reserve(header.compressed_length)) {
+        // The next entry starts again from empty buffers.
+        inflated.Release();
+        compressed.Release();
+        reader.Skip(header.compressed_length);
+        return Payload::kNoMemory;
+    }
+    if (reader.Read(compressed.data(), header.compressed_length) != header.compressed_length)
+        return Payload::kFailed;
     CekZipComp comp;
     uint32_t produced = 0;
     int result = DecompressBlock(comp, inflated.data(), header.length, compressed.data(),
                                  header.compressed_length, &produced);
-    return result == 0 && produced == header.length;
+    return result == 0 && produced == header.length ? Payload::kInflated : Payload::kFailed;
 }
 
 void ReportUnpacking(const ArchiveReader& reader, const std::string& current_path,
@@ -116,7 +143,7 @@ int CekZipEngine::Unzip(CString target) {
 
 void CekZipEngine::DoUnzip2(CString target) {
     ftHardClose();
-    const uint32_t archive_size = GetFileSize(ZipFile);
+    const uint64_t archive_size = ekzip::format::ArchiveSize(ZipFile.str());
     ArchiveReader reader(ZipFile.str());
     ekzip::engine::UnzipBuffer inflated;
     ekzip::engine::UnzipBuffer compressed;
@@ -144,7 +171,7 @@ void CekZipEngine::DoUnzip2(CString target) {
                 if (has_payload)
                     reader.Skip(header.compressed_length);
                 ReportUnpacking(reader, output_path, files_done, false);
-                if (static_cast<uint32_t>(reader.Position()) == archive_size)
+                if (reader.Position() == archive_size)
                     break;
                 continue;
             }
@@ -155,37 +182,19 @@ void CekZipEngine::DoUnzip2(CString target) {
         if (!output_path.empty())
             FileList.AddTail(output_path.c_str());
 
-        bool write = true;
-        bool stop = false;
-        if (has_payload) {
-            ekzip::format::PayloadBacking backing = ekzip::format::CheckPayloadBacking(
-                header.length, header.compressed_length, reader.Remaining());
-            if (backing != ekzip::format::PayloadBacking::kBacked) {
-                // Sizes nothing in the archive can back: fail the entry
-                // without allocating them, and stop when the payload is not
-                // even there to skip.
-                ++Errors;
-                write = false;
-                stop = backing == ekzip::format::PayloadBacking::kPayloadCutShort;
-                if (!stop)
-                    reader.Skip(header.compressed_length);
-            } else if (!inflated.Reserve(header.length) ||
-                       !compressed.Reserve(header.compressed_length)) {
-                CString text;
-                text.Format("Unzip file %s error: Could not allocate memory to read full file.",
-                            chunk.base.c_str());
-                ShowIfAllowed(Mode, text);
-                inflated.Release();
-                compressed.Release();
-                reader.Skip(header.compressed_length);
-                write = false;
-            } else if (!InflateEntry(reader, header, compressed, inflated)) {
-                ++Errors;
-                write = false;
-            }
+        Payload payload =
+            has_payload ? ReadPayload(reader, header, compressed, inflated) : Payload::kInflated;
+        if (payload == Payload::kFailed || payload == Payload::kCutShort)
+            ++Errors;
+        if (payload == Payload::kNoMemory) {
+            CString text;
+            text.Format("Unzip file %s error: Could not allocate memory to read full file.",
+                        chunk.base.c_str());
+            ShowIfAllowed(Mode, text);
         }
-
-        if (write) {
+        if (payload == Payload::kInflated) {
+            // A first chunk or plain entry opens its file only now, so one
+            // that failed leaves no file; later chunks append to it.
             if (chunk.index == 0)
                 output.Open(output_path);
             if (has_payload)
@@ -195,7 +204,7 @@ void CekZipEngine::DoUnzip2(CString target) {
         }
 
         ReportUnpacking(reader, output_path, files_done, false);
-        if (stop || static_cast<uint32_t>(reader.Position()) == archive_size)
+        if (payload == Payload::kCutShort || reader.Position() == archive_size)
             break;
     }
 

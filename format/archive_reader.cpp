@@ -143,4 +143,8 @@ HeaderRead ArchiveReader::ReadEntryHeader(EntryHeader& header) {
     return HeaderRead::kEntry;
 }
 
+uint64_t ArchiveSize(const std::string& path) {
+    return platform::GetFileSize64(path).value_or(0);
+}
+
 } // namespace ekzip::format

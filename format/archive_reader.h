@@ -79,4 +79,8 @@ private:
     std::vector<unsigned char> buffer_;
 };
 
+// The archive's size, taken once before reading. It is kept whole, not cut
+// to 32 bits, so that an archive of 4 GiB or more ends where it really ends.
+uint64_t ArchiveSize(const std::string& path);
+
 } // namespace ekzip::format

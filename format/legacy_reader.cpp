@@ -154,7 +154,7 @@ void CekZipEngine::DoUnzip1(CString target) {
         if (!name_cut)
             place = PlaceRecord(target, name, relative_paths);
         if (!place.inside) {
-            reader.Skip(length); // a name that leads out is passed over
+            reader.Skip(length); // a name that leads out, or is too long to keep
             continue;
         }
         if (relative_paths && !platform::PathExists(place.folder))

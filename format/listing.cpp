@@ -35,7 +35,7 @@ int CekZipEngine::GetZipFileAttributes(CList<CekZipFileAttribute, CekZipFileAttr
     records.RemoveAll();
     if (!IsExistingFile(ZipFile))
         return 0;
-    const uint32_t archive_size = GetFileSize(ZipFile);
+    const uint64_t archive_size = ekzip::format::ArchiveSize(ZipFile.str());
     ekzip::format::ArchiveReader reader(ZipFile.str());
     int count = 0;
 
@@ -49,7 +49,7 @@ int CekZipEngine::GetZipFileAttributes(CList<CekZipFileAttribute, CekZipFileAttr
         }
         // Unlike extraction, the listing always skips the compressed length.
         reader.Skip(header.compressed_length);
-        if (static_cast<uint32_t>(reader.Position()) == archive_size)
+        if (reader.Position() == archive_size)
             break;
     }
     return count;

@@ -87,7 +87,7 @@ VerifyReport VerifyArchive(const char* path) {
     report.opened = reader.IsOpen();
     if (!report.opened)
         return report;
-    const uint32_t archive_size = static_cast<uint32_t>(reader.Length());
+    const uint64_t archive_size = reader.Length();
     std::vector<unsigned char> compressed;
     std::vector<unsigned char> inflated;
 
@@ -116,7 +116,7 @@ VerifyReport VerifyArchive(const char* path) {
                            " and compressed length " + std::to_string(header.compressed_length) +
                            " is 0");
         }
-        if (!go_on || static_cast<uint32_t>(reader.Position()) == archive_size)
+        if (!go_on || reader.Position() == archive_size)
             break;
     }
     return report;
