@@ -16,10 +16,10 @@ struct VerifyProblem {
 };
 
 struct VerifyReport {
-    bool opened = false;   // false when the archive could not be read at all
-    uint64_t entries = 0;  // entries read, chunks counted one by one
-    uint64_t files = 0;    // stored files (entries of chunk index 0)
-    uint64_t bytes = 0;    // bytes the entries declare, before compression
+    bool opened = false;  // false when the archive could not be read at all
+    uint64_t entries = 0; // entries read, chunks counted one by one
+    uint64_t files = 0;   // stored files (entries of chunk index 0)
+    uint64_t bytes = 0;   // bytes the entries declare, before compression
     std::vector<VerifyProblem> problems;
     bool ok() const { return opened && problems.empty(); }
 };

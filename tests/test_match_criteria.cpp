@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 namespace {
 
 class MatchProbe : public CekZipEngine {
@@ -15,6 +17,11 @@ struct MatchCase {
     const char* name;
     int expected;
 };
+
+// Readable test names in ctest's listing.
+void PrintTo(const MatchCase& c, std::ostream* os) {
+    *os << "pattern \"" << c.pattern << "\" name \"" << c.name << "\"";
+}
 
 class MatchCriteriaTable : public ::testing::TestWithParam<MatchCase> {};
 
