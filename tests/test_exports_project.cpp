@@ -18,6 +18,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using ekzip::testing::FileExists;
+using ekzip::testing::FilesBelow;
 using ekzip::testing::Native;
 using ekzip::testing::ScratchDir;
 using ekzip::testing::ScriptedUi;
@@ -43,15 +44,6 @@ std::vector<std::string> EntriesOf(const std::string& archive) {
     }
     std::sort(names.begin(), names.end());
     return names;
-}
-
-std::vector<std::string> FilesBelow(const std::string& folder) {
-    std::vector<std::string> files;
-    for (const auto& entry : fs::recursive_directory_iterator(folder))
-        if (entry.is_regular_file())
-            files.push_back(fs::relative(entry.path(), folder).generic_string());
-    std::sort(files.begin(), files.end());
-    return files;
 }
 
 // Counts of the host objects destroyed since construction.

@@ -30,10 +30,7 @@ public:
 };
 
 std::vector<std::string> Entries(const CStringList& list) {
-    std::vector<std::string> entries;
-    for (POSITION pos = list.GetHeadPosition(); pos;)
-        entries.push_back(list.GetNext(pos).str());
-    return entries;
+    return ekzip::testing::Texts(list);
 }
 
 // A list of paths made in place (framework lists are not copied).
@@ -49,17 +46,7 @@ std::vector<std::string> Sorted(std::vector<std::string> entries) {
     return entries;
 }
 
-// Makes the given folder current for the life of the object.
-class CurrentFolder {
-public:
-    explicit CurrentFolder(const std::string& folder) : previous_(fs::current_path()) {
-        fs::current_path(folder);
-    }
-    ~CurrentFolder() { fs::current_path(previous_); }
-
-private:
-    fs::path previous_;
-};
+using ekzip::testing::CurrentFolder;
 
 // A small tree with files at three depths, a name without a dot, names that
 // differ from a pattern only in case, and a file named like a folder.

@@ -19,6 +19,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using ekzip::testing::FileExists;
+using ekzip::testing::FilesBelow;
 using ekzip::testing::Native;
 using ekzip::testing::ReadFile;
 using ekzip::testing::ScratchDir;
@@ -36,21 +37,7 @@ public:
 };
 
 std::vector<std::string> ListOf(CekZipEngine& engine) {
-    std::vector<std::string> paths;
-    CStringList& list = engine.GetFileList();
-    for (POSITION pos = list.GetHeadPosition(); pos;)
-        paths.push_back(list.GetNext(pos).str());
-    return paths;
-}
-
-// Every file below folder, as paths relative to it written with '/'.
-std::vector<std::string> FilesBelow(const std::string& folder) {
-    std::vector<std::string> files;
-    for (const auto& entry : fs::recursive_directory_iterator(folder))
-        if (entry.is_regular_file())
-            files.push_back(fs::relative(entry.path(), folder).generic_string());
-    std::sort(files.begin(), files.end());
-    return files;
+    return ekzip::testing::Texts(engine.GetFileList());
 }
 
 // A record stream stored as a legacy archive, written without the engine.

@@ -33,11 +33,7 @@ const std::string kWarning =
     "after opening.";
 
 std::vector<std::string> Paths(CekZipEngine& engine) {
-    std::vector<std::string> paths;
-    CStringList& list = engine.GetFileList();
-    for (POSITION pos = list.GetHeadPosition(); pos;)
-        paths.push_back(list.GetNext(pos).str());
-    return paths;
+    return ekzip::testing::Texts(engine.GetFileList());
 }
 
 // A chunk whose payload does not inflate: its stream starts a block of the

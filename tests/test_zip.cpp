@@ -25,17 +25,7 @@ namespace {
 
 constexpr int kSilent = 0;
 
-// The current folder for one test, put back when it ends.
-class CurrentFolder {
-public:
-    explicit CurrentFolder(const std::string& folder) : previous_(fs::current_path()) {
-        fs::current_path(folder);
-    }
-    ~CurrentFolder() { fs::current_path(previous_); }
-
-private:
-    fs::path previous_;
-};
+using ekzip::testing::CurrentFolder;
 
 std::vector<std::string> Names(const std::vector<RawEntry>& entries) {
     std::vector<std::string> names;

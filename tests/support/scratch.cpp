@@ -1,7 +1,9 @@
 #include "support/scratch.h"
 
+#include "framework/collections.h"
 #include "platform/platform.h"
 
+#include <algorithm>
 #include <atomic>
 #include <fstream>
 #include <random>
@@ -78,6 +80,30 @@ std::string ReadFile(const std::string& path) {
 bool FileExists(const std::string& path) {
     std::error_code ignored;
     return fs::is_regular_file(fs::path(path), ignored);
+}
+
+std::vector<std::string> FilesBelow(const std::string& folder) {
+    std::vector<std::string> files;
+    for (const auto& entry : fs::recursive_directory_iterator(folder))
+        if (entry.is_regular_file())
+            files.push_back(fs::relative(entry.path(), folder).generic_string());
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+std::vector<std::string> Texts(const CStringList& list) {
+    std::vector<std::string> texts;
+    for (POSITION pos = list.GetHeadPosition(); pos;)
+        texts.push_back(list.GetNext(pos).str());
+    return texts;
+}
+
+CurrentFolder::CurrentFolder(const std::string& folder) : previous_(fs::current_path()) {
+    fs::current_path(folder);
+}
+
+CurrentFolder::~CurrentFolder() {
+    fs::current_path(previous_);
 }
 
 std::string RandomBytes(size_t count, unsigned seed) {

@@ -4,6 +4,9 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
+
+class CStringList;
 
 namespace ekzip::testing {
 
@@ -30,6 +33,23 @@ void WriteFile(const std::string& path, const std::string& bytes);
 // The whole content of a file; empty when it cannot be read.
 std::string ReadFile(const std::string& path);
 bool FileExists(const std::string& path);
+// Every file below folder, as sorted paths relative to it written with '/'.
+std::vector<std::string> FilesBelow(const std::string& folder);
+// The texts of a list, from head to tail.
+std::vector<std::string> Texts(const CStringList& list);
+
+// Makes a folder current for the lifetime of the object.
+class CurrentFolder {
+public:
+    explicit CurrentFolder(const std::string& folder);
+    ~CurrentFolder();
+    CurrentFolder(const CurrentFolder&) = delete;
+    CurrentFolder& operator=(const CurrentFolder&) = delete;
+
+private:
+    std::filesystem::path previous_;
+};
+
 // Reproducible bytes that deflate poorly (a simple generator seeded by seed).
 std::string RandomBytes(size_t count, unsigned seed = 1);
 
