@@ -131,8 +131,9 @@ int CekZipEngine::DoZip2() {
     engine::ArchiveWriter writer(archive, static_cast<uint64_t>(FileList.GetCount()),
                                  ListedBytes(FileList));
     auto temp_dir = [this] { return GetTempDir(); };
-    for (POSITION pos = FileList.GetHeadPosition(); pos;) {
-        CString path = FileList.GetNext(pos);
+    const CStringList& files = FileList;
+    for (POSITION pos = files.GetHeadPosition(); pos;) {
+        CString path = files.GetNext(pos);
         if (IsDatabaseFile(path)) {
             writer.FileDone();
             continue;

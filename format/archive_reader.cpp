@@ -10,13 +10,22 @@ namespace ekzip::format {
 namespace {
 
 constexpr size_t kBufferSize = 0x10000;
-// A number line's value is settled by its first few characters (sign and
-// digits saturate long before this), so a longer line changes nothing.
-constexpr size_t kMaxKeptNumberLength = 64;
+// Once redundant leading zeros are dropped, a number line's value is settled
+// by its first few characters (sign and digits saturate long before this),
+// so a longer line changes nothing.
 
 // The white space that atoi skips before a number.
 bool IsAtoiBlank(int ch) {
     return ch == ' ' || (ch >= '\t' && ch <= '\r');
+}
+
+// A zero that follows a leading zero adds nothing to the value; dropping it
+// keeps a long run of zeros from pushing the digits past the kept length.
+bool IsRedundantZero(const std::string& kept, int ch) {
+    if (ch != '0')
+        return false;
+    size_t sign = !kept.empty() && (kept[0] == '+' || kept[0] == '-') ? 1 : 0;
+    return kept.size() == sign + 1 && kept[sign] == '0';
 }
 
 } // namespace
@@ -108,8 +117,8 @@ void ArchiveReader::Skip(uint64_t count) {
     position_ = count > UINT64_MAX - position_ ? UINT64_MAX : position_ + count;
 }
 
-bool ArchiveReader::ReadLine(std::string& line, size_t max_kept, bool skip_leading_blanks,
-                             bool& cut, bool& read_any) {
+bool ArchiveReader::ReadLine(std::string& line, size_t max_kept, bool number, bool& cut,
+                             bool& read_any) {
     line.clear();
     for (;;) {
         int ch = ReadByte();
@@ -118,7 +127,7 @@ bool ArchiveReader::ReadLine(std::string& line, size_t max_kept, bool skip_leadi
         read_any = true;
         if (ch == '\n')
             return true;
-        if (skip_leading_blanks && line.empty() && IsAtoiBlank(ch))
+        if (number && ((line.empty() && IsAtoiBlank(ch)) || IsRedundantZero(line, ch)))
             continue;
         if (line.size() < max_kept)
             line += static_cast<char>(ch);

@@ -16,6 +16,9 @@ namespace ekzip::format {
 // real path is this long, and a hostile archive must not grow a name until
 // memory runs out.
 constexpr size_t kMaxKeptNameLength = 0x8000;
+// A number line keeps this much after its leading blanks and zeros, more
+// than any value needs.
+constexpr size_t kMaxKeptNumberLength = 64;
 
 struct EntryHeader {
     std::string name;
@@ -60,15 +63,17 @@ public:
     // archive ends here (header.name then holds what was read of the name).
     HeaderRead ReadEntryHeader(EntryHeader& header);
 
+    // Reads one line up to its line feed, which is consumed and not kept,
+    // keeping at most max_kept bytes (the rest sets cut). A number line drops
+    // the white space before its first kept byte and zeros that cannot
+    // change its value. read_any is set once a byte was read. False when the
+    // file ends before the line feed.
+    bool ReadLine(std::string& line, size_t max_kept, bool number, bool& cut, bool& read_any);
+
 private:
     // Reads the next bytes from the system into the buffer; false at the end.
     bool Refill();
     size_t ReadFromSystem(void* dest, size_t count);
-    // Reads one line up to its line feed, keeping at most max_kept bytes
-    // (skip_leading_blanks drops white space before the first kept byte).
-    // False when the file ends before the line feed.
-    bool ReadLine(std::string& line, size_t max_kept, bool skip_leading_blanks, bool& cut,
-                  bool& read_any);
 
     platform::FileHandle file_ = platform::kNoFile;
     uint64_t length_ = 0;

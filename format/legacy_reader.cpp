@@ -26,7 +26,6 @@ const char kTempFileName[] = "EKZIP_TMP.TMP";
 // header declares.
 constexpr size_t kCopyBlock = 0x100000;
 // atoi's value is settled by a number line's first characters.
-constexpr size_t kMaxKeptNumberLength = 64;
 
 struct FreeBlock {
     void operator()(void* block) const { platform::FreeBlock(block); }
@@ -43,27 +42,6 @@ public:
 private:
     CString path_;
 };
-
-// Reads one line up to its line feed, which is consumed and not kept.
-// Bytes beyond max_kept are consumed too, and cut is set. False when the
-// file ends before the line feed.
-bool ReadLine(ArchiveReader& reader, std::string& line, size_t max_kept, bool skip_leading_blanks,
-              bool& cut) {
-    line.clear();
-    for (;;) {
-        int ch = reader.ReadByte();
-        if (ch == ArchiveReader::kEndOfFile)
-            return false;
-        if (ch == '\n')
-            return true;
-        if (skip_leading_blanks && line.empty() && (ch == ' ' || (ch >= '\t' && ch <= '\r')))
-            continue;
-        if (line.size() < max_kept)
-            line += static_cast<char>(ch);
-        else
-            cut = true;
-    }
-}
 
 // Copies count bytes of content to out, or as many as the file still holds.
 void CopyContent(ArchiveReader& reader, CFile& out, uint64_t count,
@@ -145,8 +123,10 @@ void CekZipEngine::DoUnzip1(CString target) {
     while (reader.Position() < size) {
         bool name_cut = false;
         bool number_cut = false;
-        if (!ReadLine(reader, name, ekzip::format::kMaxKeptNameLength, false, name_cut) ||
-            !ReadLine(reader, length_line, kMaxKeptNumberLength, true, number_cut))
+        bool read_any = false;
+        if (!reader.ReadLine(name, ekzip::format::kMaxKeptNameLength, false, name_cut, read_any) ||
+            !reader.ReadLine(length_line, ekzip::format::kMaxKeptNumberLength, true, number_cut,
+                             read_any))
             break;
         uint32_t length = ekzip::format::ParseHeaderNumber(length_line);
 

@@ -43,8 +43,9 @@ int CekZipEngine::DoZip1() {
     const bool show_messages = (Mode & ModeShowMessages) != 0;
     CMemFile stream(kStreamGrowStep);
 
-    for (POSITION pos = FileList.GetHeadPosition(); pos;) {
-        const CString& path = FileList.GetNext(pos);
+    const CStringList& files = FileList;
+    for (POSITION pos = files.GetHeadPosition(); pos;) {
+        const CString& path = files.GetNext(pos);
         CFile source;
         CFileException error;
         if (!source.Open(path, CFile::modeRead, &error) && (Mode & ModeCopyLocked)) {

@@ -55,9 +55,9 @@ public:
     INT_PTR GetSize() const { return count_; }
     bool IsEmpty() const { return count_ == 0; }
 
-    TYPE& GetHead() { return head_->data; }
+    TYPE& GetHead() { return Touch(head_->data); }
     const TYPE& GetHead() const { return head_->data; }
-    TYPE& GetTail() { return tail_->data; }
+    TYPE& GetTail() { return Touch(tail_->data); }
     const TYPE& GetTail() const { return tail_->data; }
 
     POSITION AddHead(ARG_TYPE value) { return InsertBefore(GetHeadPosition(), value); }
@@ -90,11 +90,11 @@ public:
 
     POSITION GetHeadPosition() const { return ToPosition(head_); }
     POSITION GetTailPosition() const { return ToPosition(tail_); }
-    TYPE& GetNext(POSITION& pos) { return Step(pos, &Node::next); }
+    TYPE& GetNext(POSITION& pos) { return Touch(Step(pos, &Node::next)); }
     const TYPE& GetNext(POSITION& pos) const { return Step(pos, &Node::next); }
-    TYPE& GetPrev(POSITION& pos) { return Step(pos, &Node::prev); }
+    TYPE& GetPrev(POSITION& pos) { return Touch(Step(pos, &Node::prev)); }
     const TYPE& GetPrev(POSITION& pos) const { return Step(pos, &Node::prev); }
-    TYPE& GetAt(POSITION pos) { return ToNode(pos)->data; }
+    TYPE& GetAt(POSITION pos) { return Touch(ToNode(pos)->data); }
     const TYPE& GetAt(POSITION pos) const { return ToNode(pos)->data; }
     void SetAt(POSITION pos, ARG_TYPE value) {
         ToNode(pos)->data = value;
@@ -140,8 +140,10 @@ public:
         return ToPosition(node);
     }
 
-    // Grows by one on every change, so that an index kept beside the list
-    // can tell when the list was changed without it.
+    // Grows by one on every change and on every access that hands out a
+    // writable element, so that an index kept beside the list can tell when
+    // the list may have changed without it. Walk a list through a const
+    // reference to leave it unchanged.
     unsigned long long GetRevision() const { return revision_; }
 
     // The stored form: the element count in the archive's count encoding,
@@ -161,6 +163,12 @@ public:
     }
 
 private:
+    // An element handed out writable may be changed through the reference.
+    TYPE& Touch(TYPE& element) {
+        ++revision_;
+        return element;
+    }
+
     static POSITION ToPosition(Node* node) { return reinterpret_cast<POSITION>(node); }
     static Node* ToNode(POSITION pos) { return reinterpret_cast<Node*>(pos); }
 

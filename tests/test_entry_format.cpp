@@ -132,6 +132,28 @@ TEST(ArchiveReader, NumberLinesByAtoiAtAnyLength) {
     EXPECT_EQ(walk.headers[0].compressed_length, 0u);
 }
 
+// Regression: a long run of leading zeros was cut short before its digits.
+TEST(ArchiveReader, LeadingZerosOfAnyLengthKeepTheValue) {
+    const std::string zeros(5000, '0');
+    const struct {
+        std::string line;
+        uint32_t value;
+    } cases[] = {
+        {zeros + "77", 77u},
+        {"  -" + zeros + "5", static_cast<uint32_t>(-5)},
+        {"+" + zeros + "9x", 9u},
+        {zeros, 0u},
+        {"00 5", 0u}, // atoi stops at the blank
+        {zeros + " 5", 0u},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line.substr(0, 8) + "... of " + std::to_string(c.line.size()));
+        HeaderWalk walk = WalkHeaders(ekzip::testing::RawEntryBytes("n", c.line, "0", ""));
+        ASSERT_EQ(walk.headers.size(), 1u);
+        EXPECT_EQ(walk.headers[0].length, c.value);
+    }
+}
+
 TEST(ArchiveReader, OverlongNameIsConsumedButNotKept) {
     std::string name(ekzip::format::kMaxKeptNameLength + 10, 'n');
     HeaderWalk walk = WalkHeaders(ekzip::testing::RawEntryBytes(name, "0", "0", "") +

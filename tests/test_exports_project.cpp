@@ -99,6 +99,28 @@ TEST_F(ProjectExports, ProjectArchiveHoldsTheListedFilesAndTheWorkbooksThatExist
     EXPECT_EQ(destroyed.lists(), 1u);
 }
 
+// The recursion flag reaches every AddFile, the workbooks' included: with it
+// a name and the workbooks also select files of those names further down.
+TEST_F(ProjectExports, ProjectArchiveHandsTheRecursionFlagToEveryAddFile) {
+    Make({"a.txt", "sub/a.txt", "sub/ModelLinkSetup.xlsx"});
+    struct Case {
+        int recurse;
+        std::vector<std::string> entries;
+    };
+    const std::vector<Case> cases = {
+        {0, {"a.txt"}},
+        {1, {"ModelLinkSetup.xlsx", "a.txt", "a.txt"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.recurse);
+        const std::string archive = scratch / ("proj" + std::to_string(c.recurse) + ".ezp");
+        EXPECT_EQ(ekzipengine_ezp_szp(CekString(archive.c_str()), CekString(project.c_str()),
+                                      ListOf({"a.txt"}), 1, c.recurse, 1),
+                  1);
+        EXPECT_EQ(EntriesOf(archive), c.entries);
+    }
+}
+
 TEST_F(ProjectExports, NoNamesPacksOnlyTheWorkbooks) {
     Make({"a.txt", "Cost Basis Sheet.xlsx", "ModelLinkSetup.xlsx"});
     const std::string archive = scratch / "proj.ezp";

@@ -293,6 +293,15 @@ TEST(FileSelection, IndexFollowsEditsThroughTheListReference) {
     EXPECT_EQ(engine.IsFileInList("a"), 0);
     EXPECT_EQ(engine.IsFileInList("e"), 1);
 
+    // An element changed in place through a writable reference.
+    list.GetHead() = "q";
+    EXPECT_EQ(engine.IsFileInList("q"), 1);
+    engine.DeleteFile(ListOf({"e"}));
+    EXPECT_EQ(Entries(list), (std::vector<std::string>{"q", "d"}));
+    POSITION head = list.GetHeadPosition();
+    list.GetNext(head) = "e";
+    EXPECT_EQ(engine.IsFileInList("e"), 1);
+
     // Removing a node behind the engine's back must not leave it a dangling
     // position to remove later.
     list.RemoveAt(list.GetTailPosition());

@@ -2,6 +2,7 @@
 // round trips, the record stream, the temporary file, and hostile records.
 #include "engine/ekzip_engine.h"
 #include "format/compressed_file.h"
+#include "host/hard_close.h"
 #include "platform/platform.h"
 
 #include "support/scratch.h"
@@ -212,6 +213,96 @@ TEST_F(Legacy, BufferThatCannotBeHadWritesNoArchive) {
     EXPECT_EQ(ReadFile(archive), "earlier archive");
 }
 
+// The chunked writer's MDF and LDF exclusion has no part here, and each
+// worker makes the host's close call once, before anything else.
+TEST_F(Legacy, DatabaseFilesAreStoredAndEachWorkerClosesTheHostsFilesOnce) {
+    const std::string mdf = scratch / "db/data.MDF";
+    const std::string ldf = scratch / "db/log.ldf";
+    WriteFile(mdf, "rows");
+    WriteFile(ldf, "log");
+    const std::string archive = scratch / "legacy.ezp";
+    LegacyEngine writer(CString(archive), 0);
+    writer.GetFileList().AddTail(mdf.c_str());
+    writer.GetFileList().AddTail(ldf.c_str());
+    unsigned long long closes = ekzip::HardCloseCount();
+    ASSERT_EQ(writer.DoZip1(), 1);
+    EXPECT_EQ(ekzip::HardCloseCount() - closes, 1u);
+
+    const std::string dest = scratch / "dest";
+    fs::create_directories(dest);
+    LegacyEngine reader(CString(archive), 0);
+    closes = ekzip::HardCloseCount();
+    reader.DoUnzip1(CString(dest));
+    EXPECT_EQ(ekzip::HardCloseCount() - closes, 1u);
+    EXPECT_EQ(FilesBelow(dest), (std::vector<std::string>{"data.MDF", "log.ldf"}));
+}
+
+// No copy buffer: an archive whose content is empty, or one whose buffer
+// cannot be had. The message shows only under ModeShowMessages, and no
+// target is made.
+TEST_F(Legacy, CopyBufferThatCannotBeHadMakesNoTarget) {
+    const std::string empty_archive = scratch / "empty.ezp";
+    WriteLegacyArchive(empty_archive, "");
+    const std::string full_archive = scratch / "full.ezp";
+    WriteLegacyArchive(full_archive, Record("a.txt", std::string(5000, 'a')));
+    struct Case {
+        std::string archive;
+        size_t limit;
+        int mode;
+        bool message;
+    };
+    const std::vector<Case> cases = {
+        {empty_archive, SIZE_MAX, ModeShowMessages, true},
+        {full_archive, 4096, ModeShowMessages, true},
+        {full_archive, 4096, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.archive + " " + std::to_string(c.mode));
+        ui.messages.clear();
+        const std::string target = scratch / "stream.bin";
+        LegacyEngine engine(CString(c.archive), c.mode);
+        ekzip::platform::SetAllocationLimitForTesting(c.limit);
+        engine.UnCompressData(CString(target));
+        ekzip::platform::SetAllocationLimitForTesting(SIZE_MAX);
+        EXPECT_FALSE(FileExists(target));
+        EXPECT_EQ(ui.Texts(),
+                  c.message
+                      ? std::vector<std::string>{"Could not allocate enough memory to hold file"}
+                      : std::vector<std::string>{});
+    }
+}
+
+// Without a temporary folder the temporary file goes into the destination:
+// a folder in its way there stops the extraction.
+TEST_F(Legacy, WithoutATemporaryFolderTheDestinationHoldsTheTemporaryFile) {
+    // A temporary folder too long for the platform's answer, below a folder
+    // that does not exist: the system names none.
+    const std::string unusable = scratch / ("missing/" + std::string(300, 't'));
+    for (const char* name : {"TMPDIR", "TMP", "TEMP"})
+        SetEnvironment(std::string(name) + "=" + unusable);
+    if (!LegacyEngine().GetTempDir().IsEmpty())
+        GTEST_SKIP() << "the system still names a temporary folder";
+    const std::string archive = scratch / "legacy.ezp";
+    WriteLegacyArchive(archive, Record("a.txt", "alpha"));
+
+    for (bool blocked : {false, true}) {
+        SCOPED_TRACE(blocked);
+        const std::string dest = scratch / (blocked ? "blocked" : "dest");
+        fs::create_directories(dest);
+        if (blocked)
+            fs::create_directories(dest + Native("/EKZIP_TMP.TMP"));
+        LegacyEngine engine(CString(archive), 0);
+        engine.DoUnzip1(CString(dest));
+        if (blocked) {
+            EXPECT_TRUE(ListOf(engine).empty());
+            EXPECT_TRUE(FilesBelow(dest).empty());
+        } else {
+            EXPECT_EQ(FilesBelow(dest), std::vector<std::string>{"a.txt"});
+            EXPECT_EQ(ReadFile(dest + Native("/a.txt")), "alpha");
+        }
+    }
+}
+
 // A file another opener holds fails the writer's exclusive opening: it is
 // reported and left out, or, with ModeCopyLocked, stored from a copy in the
 // temporary folder under the name of its own path. The copy stays.
@@ -297,6 +388,17 @@ TEST_F(Legacy, RecordLongerThanTheRestWritesWhatIsThere) {
     engine.DoUnzip1(CString(dest));
     EXPECT_EQ(ReadFile(dest + Native("/first.txt")), "only this");
     EXPECT_FALSE(FileExists(temp_file));
+}
+
+TEST_F(Legacy, LengthLineWithManyLeadingZerosKeepsItsValue) {
+    const std::string archive = scratch / "zeros.ezp";
+    WriteLegacyArchive(archive, "a.txt\n" + std::string(5000, '0') + "3\nabcb.txt\n1\nz");
+    const std::string dest = scratch / "dest";
+    fs::create_directories(dest);
+    LegacyEngine engine(CString(archive), 0);
+    engine.DoUnzip1(CString(dest));
+    EXPECT_EQ(ReadFile(dest + Native("/a.txt")), "abc");
+    EXPECT_EQ(ReadFile(dest + Native("/b.txt")), "z");
 }
 
 TEST_F(Legacy, DamagedArchiveIsReportedAndExtractsNothing) {

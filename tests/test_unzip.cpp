@@ -226,6 +226,9 @@ TEST_F(UnzipTest, NoMemoryPassesTheEntryOver) {
     EXPECT_EQ(engine.GetErrors(), 0);
     EXPECT_FALSE(fs::exists(dir / "out/big.bin"));
     EXPECT_EQ(ReadFile(dir / "out/small.txt"), "small");
+    // The path is listed before room is made for the entry.
+    EXPECT_EQ(Paths(engine),
+              (std::vector<std::string>{dir / "out/big.bin", dir / "out/small.txt"}));
     EXPECT_EQ(ui.Texts(),
               std::vector<std::string>{
                   "Unzip file big.bin error: Could not allocate memory to read full file."});

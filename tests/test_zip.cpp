@@ -130,6 +130,41 @@ TEST(Zip, EntryNamesFollowTheMode) {
     }
 }
 
+namespace {
+
+class CommonPathProbe : public CekZipEngine {
+public:
+    using CekZipEngine::CekZipEngine;
+    using CekZipEngine::CommonPath;
+};
+
+} // namespace
+
+TEST(Zip, CommonPathIsWorkedOutOnlyForRelativePaths) {
+    ScratchDir dir;
+    WriteFile(dir / "a/x.txt", "x");
+    WriteFile(dir / "b/y.txt", "y");
+    struct Case {
+        int mode;
+        std::string common_after;
+        std::vector<std::string> names;
+    };
+    const Case cases[] = {
+        {kSilent, "stale", {"x.txt", "y.txt"}},
+        {ModeRelativePaths, dir.path(), {"a\\x.txt", "b\\y.txt"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        CommonPathProbe engine(CString(dir / "out.ezp"), c.mode);
+        engine.CommonPath = "stale";
+        engine.GetFileList().AddTail((dir / "a/x.txt").c_str());
+        engine.GetFileList().AddTail((dir / "b/y.txt").c_str());
+        ASSERT_EQ(engine.Zip(), 1);
+        EXPECT_EQ(engine.CommonPath.str(), c.common_after);
+        EXPECT_EQ(Names(ReadRawArchiveFile(dir / "out.ezp")), c.names);
+    }
+}
+
 TEST(Zip, OverwriteQuestionDependsOnAskOverwriteAlone) {
     struct Case {
         int mode;

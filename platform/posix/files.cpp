@@ -12,7 +12,9 @@ namespace ekzip::platform {
 namespace {
 
 int OpenFlagsOf(Access access, Creation creation) {
-    int flags = O_CLOEXEC;
+    // O_NONBLOCK lets the open of a named pipe or a device return at once;
+    // anything but a regular file is then refused.
+    int flags = O_CLOEXEC | O_NONBLOCK;
     switch (access) {
     case Access::kRead:
         flags |= O_RDONLY;
@@ -89,12 +91,16 @@ FileHandle OpenFile(const std::string& path, Access access, Share share, Creatio
         CloseDescriptor(fd);
         return kNoFile;
     }
-    // A folder is not a file, as on systems where opening one fails.
-    if (S_ISDIR(info.st_mode)) {
-        error = {5, EISDIR};
+    // A folder is not a file, as on systems where opening one fails; nor is
+    // a pipe, a socket or a device, whose reads could wait or never end.
+    if (!S_ISREG(info.st_mode)) {
+        error = {5, S_ISDIR(info.st_mode) ? EISDIR : EINVAL}; // access denied
         CloseDescriptor(fd);
         return kNoFile;
     }
+    int status = fcntl(fd, F_GETFL);
+    if (status != -1)
+        fcntl(fd, F_SETFL, status & ~O_NONBLOCK);
     if (!TakeShareLock(fd, share, error)) {
         CloseDescriptor(fd);
         return kNoFile;
