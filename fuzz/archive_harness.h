@@ -24,27 +24,58 @@ public:
     bool ChooseFileToOpen(const OpenFileRequest&, std::string&) override { return false; }
 };
 
-// A private folder for the runs of one process:
+// The runs of one process use a private folder:
 //   root/in.ezp          the input, written as an archive
 //   root/w1/w2/target/   where it is extracted
-// The target sits a few levels down so that names which climb out of it
-// land where the check below looks.
+// A private folder for the runs of one process, removed with everything in
+// it when the process ends.
+class ScratchRoot {
+public:
+    explicit ScratchRoot(const std::string& prefix) {
+        std::random_device seed;
+        path_ = std::filesystem::temp_directory_path() /
+                (prefix + std::to_string(seed()) + std::to_string(seed()));
+        std::filesystem::create_directories(path_);
+    }
+    ~ScratchRoot() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path_, ignored);
+    }
+    ScratchRoot(const ScratchRoot&) = delete;
+    ScratchRoot& operator=(const ScratchRoot&) = delete;
+
+    const std::filesystem::path& path() const { return path_; }
+
+    // The first path below the root, written relative to it with '/', for
+    // which expected says no; empty when there is none.
+    template <class Expected> std::string FindUnexpected(Expected expected) const {
+        std::error_code error;
+        for (std::filesystem::recursive_directory_iterator it(path_, error), end; it != end;
+             it.increment(error)) {
+            std::string text = it->path().lexically_relative(path_).generic_string();
+            if (!expected(text, it->is_directory()))
+                return it->path().string();
+        }
+        return std::string();
+    }
+
+private:
+    std::filesystem::path path_;
+};
+
+// Whether a path below the root lies in the extraction target or on the way
+// to it: root/w1/w2/target sits a few levels down so that names which climb
+// out of it land where the check looks.
+inline bool InTargetOrOnTheWay(const std::string& text) {
+    return text == "w1" || text == "w1/w2" || text == "w1/w2/target" ||
+           text.rfind("w1/w2/target/", 0) == 0;
+}
+
 class ArchiveHarness {
 public:
-    ArchiveHarness() {
-        std::random_device seed;
-        root_ = std::filesystem::temp_directory_path() /
-                ("ekzip-fuzz-" + std::to_string(seed()) + std::to_string(seed()));
-        std::filesystem::create_directories(root_);
-        archive_ = (root_ / "in.ezp").string();
-        target_ = root_ / "w1" / "w2" / "target";
-    }
-    ~ArchiveHarness() {
-        std::error_code ignored;
-        std::filesystem::remove_all(root_, ignored);
-    }
-    ArchiveHarness(const ArchiveHarness&) = delete;
-    ArchiveHarness& operator=(const ArchiveHarness&) = delete;
+    ArchiveHarness()
+        : root_("ekzip-fuzz-"), archive_((root_.path() / "in.ezp").string()),
+          target_(root_.path() / "w1" / "w2" / "target") {}
 
     // Runs one input; returns a path made outside the target, or empty.
     std::string Run(const uint8_t* data, size_t size) {
@@ -60,7 +91,7 @@ public:
             engine.Unzip(target_.string().c_str());
             escaped = FindOutside();
             std::error_code ignored;
-            std::filesystem::remove_all(root_ / "w1", ignored);
+            std::filesystem::remove_all(root_.path() / "w1", ignored);
             if (!escaped.empty())
                 break;
         }
@@ -74,20 +105,12 @@ public:
 
 private:
     std::string FindOutside() const {
-        std::error_code error;
-        for (std::filesystem::recursive_directory_iterator it(root_, error), end; it != end;
-             it.increment(error)) {
-            std::filesystem::path relative = it->path().lexically_relative(root_);
-            std::string text = relative.generic_string();
-            if (text == "in.ezp" || text == "w1" || text == "w1/w2" || text == "w1/w2/target" ||
-                text.rfind("w1/w2/target/", 0) == 0)
-                continue;
-            return it->path().string();
-        }
-        return std::string();
+        return root_.FindUnexpected([](const std::string& text, bool) {
+            return text == "in.ezp" || InTargetOrOnTheWay(text);
+        });
     }
 
-    std::filesystem::path root_;
+    ScratchRoot root_;
     std::string archive_;
     std::filesystem::path target_;
 };

@@ -30,29 +30,20 @@ public:
     using CekZipEngine::DoUnzip1;
 };
 
-// A private folder for the runs of one process:
+// The runs of one process use a private folder:
 //   root/in.ezl          the archive
 //   root/tmp/            the temporary folder (TMPDIR points here)
 //   root/w1/w2/target/   where it is extracted
 class LegacyHarness {
 public:
-    LegacyHarness() {
-        std::random_device seed;
-        root_ = std::filesystem::temp_directory_path() /
-                ("ekzip-fuzz-legacy-" + std::to_string(seed()) + std::to_string(seed()));
-        std::filesystem::create_directories(root_ / "tmp");
+    LegacyHarness()
+        : root_("ekzip-fuzz-legacy-"), archive_((root_.path() / "in.ezl").string()),
+          target_(root_.path() / "w1" / "w2" / "target") {
+        std::filesystem::create_directories(root_.path() / "tmp");
         // The fuzz build is a POSIX one; the engine's temporary folder then
         // lies below $TMPDIR, inside the scratch folder.
-        setenv("TMPDIR", (root_ / "tmp").c_str(), 1);
-        archive_ = (root_ / "in.ezl").string();
-        target_ = root_ / "w1" / "w2" / "target";
+        setenv("TMPDIR", (root_.path() / "tmp").c_str(), 1);
     }
-    ~LegacyHarness() {
-        std::error_code ignored;
-        std::filesystem::remove_all(root_, ignored);
-    }
-    LegacyHarness(const LegacyHarness&) = delete;
-    LegacyHarness& operator=(const LegacyHarness&) = delete;
 
     // Runs one input; returns what went wrong, or empty.
     std::string Run(const uint8_t* data, size_t size) {
@@ -72,7 +63,7 @@ public:
             }
             problem = FindStray();
             std::error_code ignored;
-            std::filesystem::remove_all(root_ / "w1", ignored);
+            std::filesystem::remove_all(root_.path() / "w1", ignored);
             if (!problem.empty())
                 break;
         }
@@ -95,20 +86,13 @@ private:
     // A path outside the target, or a temporary file left in the temporary
     // folder; empty when there is none.
     std::string FindStray() const {
-        std::error_code error;
-        for (std::filesystem::recursive_directory_iterator it(root_, error), end; it != end;
-             it.increment(error)) {
-            std::string text = it->path().lexically_relative(root_).generic_string();
-            bool expected = text == "in.ezl" || text == "w1" || text == "w1/w2" ||
-                            text == "w1/w2/target" || text.rfind("w1/w2/target/", 0) == 0 ||
-                            text == "tmp" || (text.rfind("tmp/", 0) == 0 && it->is_directory());
-            if (!expected)
-                return it->path().string();
-        }
-        return std::string();
+        return root_.FindUnexpected([](const std::string& text, bool is_directory) {
+            return text == "in.ezl" || InTargetOrOnTheWay(text) || text == "tmp" ||
+                   (text.rfind("tmp/", 0) == 0 && is_directory);
+        });
     }
 
-    std::filesystem::path root_;
+    ScratchRoot root_;
     std::string archive_;
     std::filesystem::path target_;
 };
