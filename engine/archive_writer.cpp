@@ -3,6 +3,8 @@
 #include "engine/archive_writer.h"
 
 #include "engine/ekzip_engine.h"
+#include "engine/engine_messages.h"
+#include "engine/listed_file.h"
 #include "engine/piece_writer.h"
 #include "format/entry.h"
 #include "host/hard_close.h"
@@ -87,40 +89,12 @@ bool IsDatabaseFile(const CString& path) {
     return extension == "MDF" || extension == "LDF";
 }
 
-// Opens a listed file for reading with exclusive access. With copy_locked a
-// file that cannot be opened so is copied into the temporary folder and the
-// copy is opened instead; the copy stays there. On failure cause receives
-// the cause code of the last failed opening.
-template <class TempDir>
-bool OpenSource(const CString& path, bool copy_locked, TempDir temp_dir, CFile& source,
-                int& cause) {
-    CFileException error;
-    if (source.Open(path, CFile::modeRead, &error))
-        return true;
-    cause = error.m_cause;
-    if (!copy_locked)
-        return false;
-    CString copy = temp_dir() + platform::kPathSeparator + source.GetFileName();
-    if (!platform::CopyFileReplacing(path.str(), copy.str()))
-        return false;
-    CFileException copy_error;
-    if (source.Open(copy, CFile::modeRead, &copy_error))
-        return true;
-    cause = copy_error.m_cause;
-    return false;
-}
-
 // What progress counts towards: every listed file's size, missing ones as 0.
 uint64_t ListedBytes(const CStringList& paths) {
     uint64_t total = 0;
     for (POSITION pos = paths.GetHeadPosition(); pos;)
         total += platform::GetFileSize64(paths.GetNext(pos).str()).value_or(0);
     return total;
-}
-
-void ShowMessage(int mode, const CString& text) {
-    if (mode & ModeShowMessages)
-        AfxMessageBox(text, MB_OK);
 }
 
 } // namespace
@@ -140,10 +114,10 @@ int CekZipEngine::DoZip2() {
         }
         CFile source;
         int cause = CFileException::none;
-        if (!OpenSource(path, (Mode & ModeCopyLocked) != 0, temp_dir, source, cause)) {
+        if (!engine::OpenListedFile(path, (Mode & ModeCopyLocked) != 0, temp_dir, source, cause)) {
             CString text;
             text.Format("Zip file %s error: error code = %d", path.GetString(), cause);
-            ShowMessage(Mode, text);
+            engine::ShowIfAllowed(Mode, text);
             writer.FileDone();
             continue;
         }
@@ -153,7 +127,7 @@ int CekZipEngine::DoZip2() {
             CString text;
             text.Format("Zip file %s error: Could not allocate memory to compress file.",
                         path.GetString());
-            ShowMessage(Mode, text);
+            engine::ShowIfAllowed(Mode, text);
             // Nothing of a run that gave up is kept, not even the entries written.
             archive.Close();
             platform::RemoveFile(ZipFile.str());

@@ -2,6 +2,7 @@
 // DoUnzip2 reads the chunked format entry by entry and rebuilds the files.
 
 #include "engine/ekzip_engine.h"
+#include "engine/engine_messages.h"
 #include "engine/output_path.h"
 #include "engine/unzip_buffer.h"
 #include "format/archive_reader.h"
@@ -24,11 +25,6 @@ const char kWarningErrors[] = "Warning:  Errors were encountered while opening t
 const char kWarningIncomplete[] = "Project data and/or specifications may be incomplete.  ";
 const char kWarningRecover[] = "Please recover the data (including missing data and "
                                "specifications) into a clean project after opening.";
-
-void ShowIfAllowed(int mode, const CString& text) {
-    if (mode & ModeShowMessages)
-        AfxMessageBox(text, MB_OK);
-}
 
 // The one output file of a run; a file that could not be opened swallows
 // the writes meant for it.
@@ -123,21 +119,22 @@ int CekZipEngine::Unzip(CString target) {
     } else if (!platform::PathExists(folder) && !CreateDir(folder)) {
         CString text;
         text.Format("Can't create directory %s for unzip.", folder.c_str());
-        ShowIfAllowed(Mode, text);
+        ekzip::engine::ShowIfAllowed(Mode, text);
         return 0;
     }
 
     if (!IsExistingFile(ZipFile)) {
         CString text;
         text.Format("The zip file %s doesn't exist.", ZipFile.GetString());
-        ShowIfAllowed(Mode, text);
+        ekzip::engine::ShowIfAllowed(Mode, text);
         return 0;
     }
 
     DoUnzip2(CString(folder));
     if (Errors < 1)
         return 1;
-    ShowIfAllowed(Mode, CString(kWarningErrors) + kWarningIncomplete + kWarningRecover);
+    ekzip::engine::ShowIfAllowed(Mode,
+                                 CString(kWarningErrors) + kWarningIncomplete + kWarningRecover);
     return 0;
 }
 
@@ -190,7 +187,7 @@ void CekZipEngine::DoUnzip2(CString target) {
             CString text;
             text.Format("Unzip file %s error: Could not allocate memory to read full file.",
                         chunk.base.c_str());
-            ShowIfAllowed(Mode, text);
+            ekzip::engine::ShowIfAllowed(Mode, text);
         }
         if (payload == Payload::kInflated) {
             // A first chunk or plain entry opens its file only now, so one

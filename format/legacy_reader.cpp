@@ -1,13 +1,13 @@
 // The legacy single-stream reader: the archive is first decompressed into a
 // temporary file, whose records are then written out one by one.
 #include "engine/ekzip_engine.h"
+#include "engine/engine_messages.h"
 #include "engine/output_path.h"
 #include "format/archive_reader.h"
 #include "format/compressed_file.h"
 #include "format/entry.h"
 #include "format/path_split.h"
 #include "framework/cfile.h"
-#include "framework/ui.h"
 #include "host/hard_close.h"
 #include "platform/platform.h"
 
@@ -76,8 +76,7 @@ void CekZipEngine::UnCompressData(CString target) {
     std::unique_ptr<void, FreeBlock> buffer(block_size > 0 ? platform::AllocateZeroed(block_size)
                                                            : nullptr);
     if (!buffer) {
-        if (Mode & ModeShowMessages)
-            AfxMessageBox("Could not allocate enough memory to hold file", MB_OK);
+        ekzip::engine::ShowIfAllowed(Mode, "Could not allocate enough memory to hold file");
         archive.Close();
         return;
     }

@@ -2,10 +2,11 @@
 // record of one stream held in memory, and the whole stream stored through
 // the compressed file.
 #include "engine/ekzip_engine.h"
+#include "engine/engine_messages.h"
+#include "engine/listed_file.h"
 #include "format/compressed_file.h"
 #include "format/entry.h"
 #include "framework/cfile.h"
-#include "framework/ui.h"
 #include "host/hard_close.h"
 #include "platform/platform.h"
 
@@ -40,28 +41,20 @@ std::string RecordHeader(const std::string& entry_name, UINT length) {
 
 int CekZipEngine::DoZip1() {
     ftHardClose();
-    const bool show_messages = (Mode & ModeShowMessages) != 0;
     CMemFile stream(kStreamGrowStep);
+    // Without a temporary folder a copy would land in the root: none is made.
+    const bool copy_locked = (Mode & ModeCopyLocked) && !GetTempDir().IsEmpty();
+    auto temp_dir = [this] { return GetTempDir(); };
 
     const CStringList& files = FileList;
     for (POSITION pos = files.GetHeadPosition(); pos;) {
         const CString& path = files.GetNext(pos);
         CFile source;
-        CFileException error;
-        if (!source.Open(path, CFile::modeRead, &error) && (Mode & ModeCopyLocked)) {
-            // A file another program holds is read from a copy, which stays.
-            CString temp_folder = GetTempDir();
-            CString copy = temp_folder + ekzip::platform::kPathSeparator + source.GetFileName();
-            if (!temp_folder.IsEmpty() &&
-                ekzip::platform::CopyFileReplacing(path.str(), copy.str()))
-                source.Open(copy, CFile::modeRead, &error);
-        }
-        if (!source.IsOpen()) {
-            if (show_messages) {
-                CString text;
-                text.Format("Zip file %s error: error code = %d", path.GetString(), error.m_cause);
-                AfxMessageBox(text, MB_OK);
-            }
+        int cause = CFileException::none;
+        if (!ekzip::engine::OpenListedFile(path, copy_locked, temp_dir, source, cause)) {
+            CString text;
+            text.Format("Zip file %s error: error code = %d", path.GetString(), cause);
+            ekzip::engine::ShowIfAllowed(Mode, text);
             continue;
         }
 
@@ -71,12 +64,10 @@ int CekZipEngine::DoZip1() {
         std::unique_ptr<void, FreeBlock> buffer(
             length <= kLargestRecord ? ekzip::platform::AllocateZeroed(length) : nullptr);
         if (!buffer) {
-            if (show_messages) {
-                CString text;
-                text.Format("Zip file %s error: Could not allocate memory to store full file.",
-                            path.GetString());
-                AfxMessageBox(text, MB_OK);
-            }
+            CString text;
+            text.Format("Zip file %s error: Could not allocate memory to store full file.",
+                        path.GetString());
+            ekzip::engine::ShowIfAllowed(Mode, text);
             return 0;
         }
         // A file that shrank since it was measured is stored as it now is.
