@@ -21,14 +21,26 @@ int CekZipComp::inflateEnd(z_stream* stream) {
     return ::inflateEnd(stream);
 }
 
-int CompressBlock(CekZipComp& comp, unsigned char* dest, uint32_t& dest_len,
-                  const unsigned char* src, uint32_t src_len) {
+namespace {
+
+// A cleared stream record over one source and one destination, so that zlib
+// uses its default allocator.
+z_stream StreamOver(unsigned char* dest, uint32_t dest_len, const unsigned char* src,
+                    uint32_t src_len) {
     z_stream stream;
     std::memset(&stream, 0, sizeof stream);
     stream.next_in = const_cast<unsigned char*>(src);
     stream.avail_in = src_len;
     stream.next_out = dest;
     stream.avail_out = dest_len;
+    return stream;
+}
+
+} // namespace
+
+int CompressBlock(CekZipComp& comp, unsigned char* dest, uint32_t& dest_len,
+                  const unsigned char* src, uint32_t src_len) {
+    z_stream stream = StreamOver(dest, dest_len, src, src_len);
 
     int result = (comp.deflateInit)(&stream, Z_DEFAULT_COMPRESSION);
     if (result != Z_OK)
@@ -45,12 +57,7 @@ int CompressBlock(CekZipComp& comp, unsigned char* dest, uint32_t& dest_len,
 
 int DecompressBlock(CekZipComp& comp, unsigned char* dest, uint32_t dest_len,
                     const unsigned char* src, uint32_t src_len, uint32_t* produced) {
-    z_stream stream;
-    std::memset(&stream, 0, sizeof stream);
-    stream.next_in = const_cast<unsigned char*>(src);
-    stream.avail_in = src_len;
-    stream.next_out = dest;
-    stream.avail_out = dest_len;
+    z_stream stream = StreamOver(dest, dest_len, src, src_len);
     if (produced)
         *produced = 0;
 
