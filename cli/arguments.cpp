@@ -8,17 +8,17 @@ namespace ekzip::cli {
 
 namespace {
 
-const OptionSpec* FindLong(std::span<const OptionSpec> specs, const std::string& name) {
-    for (const OptionSpec& spec : specs)
-        if (name == spec.long_name)
-            return &spec;
+const OptionDef* FindLong(std::span<const OptionDef> defs, const std::string& name) {
+    for (const OptionDef& def : defs)
+        if (name == def.long_name)
+            return &def;
     return nullptr;
 }
 
-const OptionSpec* FindShort(std::span<const OptionSpec> specs, char name) {
-    for (const OptionSpec& spec : specs)
-        if (spec.short_name != 0 && spec.short_name == name)
-            return &spec;
+const OptionDef* FindShort(std::span<const OptionDef> defs, char name) {
+    for (const OptionDef& def : defs)
+        if (def.short_name != 0 && def.short_name == name)
+            return &def;
     return nullptr;
 }
 
@@ -44,7 +44,7 @@ std::string ParsedArguments::LastValue(const char* long_name) const {
 }
 
 ParsedArguments ParseArguments(const std::vector<std::string>& args,
-                               std::span<const OptionSpec> specs) {
+                               std::span<const OptionDef> defs) {
     ParsedArguments parsed;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
@@ -60,11 +60,11 @@ ParsedArguments ParseArguments(const std::vector<std::string>& args,
         if (arg[1] == '-') {
             size_t equals = arg.find('=');
             std::string name = arg.substr(2, equals == std::string::npos ? equals : equals - 2);
-            const OptionSpec* spec = FindLong(specs, name);
-            if (!spec)
+            const OptionDef* def = FindLong(defs, name);
+            if (!def)
                 throw UsageError("unknown option --" + name);
             std::string value;
-            if (!spec->takes_value) {
+            if (!def->takes_value) {
                 if (equals != std::string::npos)
                     throw UsageError("--" + name + " takes no value");
             } else if (equals != std::string::npos) {
@@ -74,26 +74,26 @@ ParsedArguments ParseArguments(const std::vector<std::string>& args,
             } else {
                 throw UsageError("--" + name + " needs a value");
             }
-            parsed.occurrences_.push_back({spec->long_name, value});
+            parsed.occurrences_.push_back({def->long_name, value});
             continue;
         }
         // A group of short options; one that takes a value ends the group.
         for (size_t k = 1; k < arg.size(); ++k) {
-            const OptionSpec* spec = FindShort(specs, arg[k]);
-            if (!spec)
+            const OptionDef* def = FindShort(defs, arg[k]);
+            if (!def)
                 throw UsageError(std::string("unknown option -") + arg[k]);
             std::string value;
-            if (spec->takes_value) {
+            if (def->takes_value) {
                 if (k + 1 < arg.size())
                     value = arg.substr(k + 1);
                 else if (i + 1 < args.size())
                     value = args[++i];
                 else
                     throw UsageError(std::string("-") + arg[k] + " needs a value");
-                parsed.occurrences_.push_back({spec->long_name, value});
+                parsed.occurrences_.push_back({def->long_name, value});
                 break;
             }
-            parsed.occurrences_.push_back({spec->long_name, value});
+            parsed.occurrences_.push_back({def->long_name, value});
         }
     }
     return parsed;

@@ -17,7 +17,7 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-struct OptionSpec {
+struct OptionDef {
     char short_name;       // 0 when the option has no short form
     const char* long_name; // also the key under which the option is found
     bool takes_value;
@@ -36,7 +36,7 @@ public:
 
 private:
     friend ParsedArguments ParseArguments(const std::vector<std::string>&,
-                                          std::span<const OptionSpec>);
+                                          std::span<const OptionDef>);
     struct Occurrence {
         std::string name;
         std::string value;
@@ -46,7 +46,7 @@ private:
 
 // Throws UsageError for an unknown option or a missing value.
 ParsedArguments ParseArguments(const std::vector<std::string>& args,
-                               std::span<const OptionSpec> specs);
+                               std::span<const OptionDef> defs);
 
 // A whole decimal or 0x-prefixed hexadecimal int; throws UsageError naming
 // the option otherwise.

@@ -15,7 +15,7 @@ namespace ekzip::cli {
 
 namespace {
 
-constexpr OptionSpec kOptions[] = {{'h', "help", false}};
+constexpr OptionDef kOptions[] = {{'h', "help", false}};
 
 // The share of the length that compression saved, as zip tools show it.
 void PrintRow(uint64_t length, uint64_t compressed, const char* name) {

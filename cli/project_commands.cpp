@@ -46,7 +46,7 @@ bool RequireArchive(const std::string& typed) {
 } // namespace
 
 int RunPack(const Arguments& args, TerminalUi& ui) {
-    static constexpr OptionSpec kOptions[] = {
+    static constexpr OptionDef kOptions[] = {
         {'h', "help", false}, {0, "type", true}, {'r', "recurse", false}};
     ParsedArguments parsed = ParseArguments(args, kOptions);
     if (parsed.Has("help"))
@@ -71,7 +71,7 @@ int RunPack(const Arguments& args, TerminalUi& ui) {
 }
 
 int RunUnpack(const Arguments& args, TerminalUi& ui) {
-    static constexpr OptionSpec kOptions[] = {{'h', "help", false}, {0, "type", true}};
+    static constexpr OptionDef kOptions[] = {{'h', "help", false}, {0, "type", true}};
     ParsedArguments parsed = ParseArguments(args, kOptions);
     if (parsed.Has("help"))
         return PrintCommandHelp("unpack");
@@ -90,7 +90,7 @@ int RunUnpack(const Arguments& args, TerminalUi& ui) {
 }
 
 int RunClean(const Arguments& args, TerminalUi&) {
-    static constexpr OptionSpec kOptions[] = {{'h', "help", false}};
+    static constexpr OptionDef kOptions[] = {{'h', "help", false}};
     ParsedArguments parsed = ParseArguments(args, kOptions);
     if (parsed.Has("help"))
         return PrintCommandHelp("clean");

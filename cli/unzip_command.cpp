@@ -9,7 +9,7 @@ namespace ekzip::cli {
 
 namespace {
 
-constexpr OptionSpec kOptions[] = {
+constexpr OptionDef kOptions[] = {
     {'h', "help", false},
     {'j', "junk-paths", false},
     {'q', "quiet", false},

@@ -14,7 +14,7 @@ namespace ekzip::cli {
 
 namespace {
 
-constexpr OptionSpec kOptions[] = {{'h', "help", false}};
+constexpr OptionDef kOptions[] = {{'h', "help", false}};
 
 } // namespace
 

@@ -11,7 +11,7 @@ namespace ekzip::cli {
 
 namespace {
 
-constexpr OptionSpec kOptions[] = {
+constexpr OptionDef kOptions[] = {
     {'h', "help", false},       {'r', "recurse", false},   {'x', "exclude", true},
     {'j', "junk-paths", false}, {0, "copy-locked", false}, {'i', "ask", false},
     {'q', "quiet", false},      {0, "mode", true},

@@ -15,14 +15,14 @@
 namespace ekzip::cli {
 namespace {
 
-constexpr OptionSpec kSpecs[] = {
+constexpr OptionDef kOptionDefs[] = {
     {'r', "recurse", false}, {'q', "quiet", false}, {'x', "exclude", true}, {0, "mode", true}};
 
 TEST(ParseArgumentsTest, OptionsMayComeAnywhereAndValuesInEveryForm) {
     ParsedArguments parsed =
         ParseArguments({"a.ezp", "-rq", "dir", "-x", "*.tmp", "--exclude=*.bak", "-x*.old",
                         "--mode", "6", "--", "-not-an-option"},
-                       kSpecs);
+                       kOptionDefs);
     EXPECT_EQ(parsed.operands, (std::vector<std::string>{"a.ezp", "dir", "-not-an-option"}));
     EXPECT_TRUE(parsed.Has("recurse"));
     EXPECT_TRUE(parsed.Has("quiet"));
@@ -34,7 +34,7 @@ TEST(ParseArgumentsTest, RejectsWhatItDoesNotKnow) {
     const std::vector<std::vector<std::string>> wrong = {{"--nope"}, {"-z"},     {"-rz"},
                                                          {"-x"},     {"--mode"}, {"--recurse=1"}};
     for (const auto& args : wrong)
-        EXPECT_THROW(ParseArguments(args, kSpecs), UsageError) << args[0];
+        EXPECT_THROW(ParseArguments(args, kOptionDefs), UsageError) << args[0];
 }
 
 TEST(ParseIntegerTest, DecimalAndHexOnly) {
