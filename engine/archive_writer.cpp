@@ -4,10 +4,10 @@
 
 #include "engine/ekzip_engine.h"
 #include "engine/engine_messages.h"
+#include "engine/hard_close_call.h"
 #include "engine/listed_file.h"
 #include "engine/piece_writer.h"
 #include "format/entry.h"
-#include "host/hard_close.h"
 #include "platform/platform.h"
 
 #include <algorithm>
@@ -122,7 +122,8 @@ int CekZipEngine::DoZip2() {
             continue;
         }
         // The name always comes from the listed path, also when a copy is read.
-        std::string entry_name = format::MakeEntryName(path.str(), Mode, CommonPath.str());
+        std::string entry_name =
+            format::MakeEntryName(path.str(), (Mode & ModeRelativePaths) != 0, CommonPath.str());
         if (!writer.StoreFile(source, entry_name, path.str())) {
             CString text;
             text.Format("Zip file %s error: Could not allocate memory to compress file.",

@@ -3,6 +3,7 @@
 
 #include "engine/ekzip_engine.h"
 #include "engine/engine_messages.h"
+#include "engine/hard_close_call.h"
 #include "engine/output_path.h"
 #include "engine/unzip_buffer.h"
 #include "format/archive_reader.h"
@@ -10,7 +11,6 @@
 #include "format/entry.h"
 #include "format/payload_bounds.h"
 #include "framework/ui.h"
-#include "host/hard_close.h"
 #include "platform/platform.h"
 
 #include <algorithm>

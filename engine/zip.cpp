@@ -1,8 +1,8 @@
 // Zip: clears the way for the archive, then hands over to the writer.
 
 #include "engine/ekzip_engine.h"
+#include "engine/hard_close_call.h"
 #include "framework/ui.h"
-#include "host/hard_close.h"
 #include "platform/platform.h"
 
 namespace {

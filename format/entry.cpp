@@ -1,6 +1,5 @@
 #include "format/entry.h"
 
-#include "engine/ekzip_engine.h"
 #include "format/path_split.h"
 #include "platform/platform.h"
 
@@ -81,9 +80,10 @@ std::string ToBackslashes(std::string text) {
 
 } // namespace
 
-std::string MakeEntryName(const std::string& path, int mode, const std::string& common_path) {
+std::string MakeEntryName(const std::string& path, bool relative_paths,
+                          const std::string& common_path) {
     PathParts parts = SplitNativePath(path);
-    if (!(mode & ModeRelativePaths))
+    if (!relative_paths)
         return parts.name + parts.extension;
     if (!common_path.empty())
         return ToBackslashes(

@@ -31,9 +31,12 @@ ChunkRef SplitChunkName(const std::string& name);
 // white space, an optional sign, digits; none gives 0), as a 32-bit count.
 uint32_t ParseHeaderNumber(const std::string& line);
 
-// The entry name a file is stored under, made from its listed path by the
-// mode word and the common folder, with native separators turned into
-// backslashes. Leading backslashes stay; the header rule removes them.
-std::string MakeEntryName(const std::string& path, int mode, const std::string& common_path);
+// The entry name a file is stored under, made from its listed path, with
+// native separators turned into backslashes. Without relative paths it is
+// the bare file name; with them the path less the common folder, or the
+// whole path less its drive when there is no common folder. Leading
+// backslashes stay; the header rule removes them.
+std::string MakeEntryName(const std::string& path, bool relative_paths,
+                          const std::string& common_path);
 
 } // namespace ekzip::format

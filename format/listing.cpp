@@ -1,12 +1,12 @@
-// The listing: walks an archive's entry headers without decompressing and
-// gives one record per stored file, made from its entry of chunk index 0.
+#include "format/listing.h"
 
-#include "engine/ekzip_engine.h"
 #include "format/archive_reader.h"
 #include "format/entry.h"
 #include "format/path_split.h"
 
 #include <cstring>
+
+namespace ekzip::format {
 
 namespace {
 
@@ -18,10 +18,10 @@ void CopyNameField(char (&field)[260], const std::string& text) {
     field[count] = '\0';
 }
 
-CekZipFileAttribute MakeRecord(const std::string& base, const ekzip::format::EntryHeader& header) {
+CekZipFileAttribute MakeRecord(const std::string& base, const EntryHeader& header) {
     CekZipFileAttribute record;
     std::memset(&record, 0, sizeof record);
-    ekzip::format::PathParts parts = ekzip::format::SplitEntryName(base);
+    PathParts parts = SplitEntryName(base);
     CopyNameField(record.FileName, parts.name + parts.extension);
     CopyNameField(record.EntryName, base);
     record.Length = header.length;
@@ -31,20 +31,18 @@ CekZipFileAttribute MakeRecord(const std::string& base, const ekzip::format::Ent
 
 } // namespace
 
-int CekZipEngine::GetZipFileAttributes(CList<CekZipFileAttribute, CekZipFileAttribute&>& records) {
-    records.RemoveAll();
-    if (!IsExistingFile(ZipFile))
-        return 0;
-    const uint64_t archive_size = ekzip::format::ArchiveSize(ZipFile.str());
-    ekzip::format::ArchiveReader reader(ZipFile.str());
+int ListArchive(const std::string& archive_path,
+                const std::function<void(CekZipFileAttribute&)>& add) {
+    const uint64_t archive_size = ArchiveSize(archive_path);
+    ArchiveReader reader(archive_path);
     int count = 0;
 
-    ekzip::format::EntryHeader header;
-    while (reader.ReadEntryHeader(header) == ekzip::format::HeaderRead::kEntry) {
-        ekzip::format::ChunkRef chunk = ekzip::format::SplitChunkName(header.name);
+    EntryHeader header;
+    while (reader.ReadEntryHeader(header) == HeaderRead::kEntry) {
+        ChunkRef chunk = SplitChunkName(header.name);
         if (chunk.index == 0) {
             CekZipFileAttribute record = MakeRecord(chunk.base, header);
-            records.AddTail(record);
+            add(record);
             ++count;
         }
         // Unlike extraction, the listing always skips the compressed length.
@@ -54,3 +52,5 @@ int CekZipEngine::GetZipFileAttributes(CList<CekZipFileAttribute, CekZipFileAttr
     }
     return count;
 }
+
+} // namespace ekzip::format

@@ -1,6 +1,6 @@
 #include "framework/ui.h"
 
-#include "platform/default_ui.h"
+#include "framework/default_ui.h"
 
 namespace ekzip {
 
@@ -20,7 +20,7 @@ UserInterface* SetUserInterface(UserInterface* ui) {
 }
 
 UserInterface& CurrentUserInterface() {
-    return installed_ui ? *installed_ui : platform::DefaultUserInterface();
+    return installed_ui ? *installed_ui : DefaultUserInterface();
 }
 
 } // namespace ekzip

@@ -3,9 +3,8 @@
 // stand-in calls the handler a host or a test installs.
 #pragma once
 
+#include "../engine/hard_close_call.h"
 #include "../framework/ekzip_export.h"
-
-EKZIP_API void ftHardClose();
 
 namespace ekzip {
 

@@ -1,14 +1,15 @@
-// The legacy single-stream reader: the archive is first decompressed into a
-// temporary file, whose records are then written out one by one.
+// Unpacking the legacy single-stream format: the archive is first
+// decompressed into a temporary file, whose records are then written out one
+// by one.
 #include "engine/ekzip_engine.h"
 #include "engine/engine_messages.h"
+#include "engine/hard_close_call.h"
 #include "engine/output_path.h"
 #include "format/archive_reader.h"
 #include "format/compressed_file.h"
-#include "format/entry.h"
+#include "format/legacy_stream.h"
 #include "format/path_split.h"
 #include "framework/cfile.h"
-#include "host/hard_close.h"
 #include "platform/platform.h"
 
 #include <algorithm>
@@ -25,7 +26,6 @@ const char kTempFileName[] = "EKZIP_TMP.TMP";
 // Content is copied through a block of at most this size, whatever length a
 // header declares.
 constexpr size_t kCopyBlock = 0x100000;
-// atoi's value is settled by a number line's first characters.
 
 struct FreeBlock {
     void operator()(void* block) const { platform::FreeBlock(block); }
@@ -117,23 +117,16 @@ void CekZipEngine::DoUnzip1(CString target) {
     const uint64_t size = reader.Length();
     const bool relative_paths = (Mode & ModeRelativePaths) != 0;
     std::vector<unsigned char> block;
-    std::string name;
-    std::string length_line;
+    ekzip::format::LegacyRecord record;
     while (reader.Position() < size) {
-        bool name_cut = false;
-        bool number_cut = false;
-        bool read_any = false;
-        if (!reader.ReadLine(name, ekzip::format::kMaxKeptNameLength, false, name_cut, read_any) ||
-            !reader.ReadLine(length_line, ekzip::format::kMaxKeptNumberLength, true, number_cut,
-                             read_any))
+        if (!ekzip::format::ReadLegacyRecordHeader(reader, record))
             break;
-        uint32_t length = ekzip::format::ParseHeaderNumber(length_line);
 
         ekzip::engine::OutputPlace place;
-        if (!name_cut)
-            place = PlaceRecord(target, name, relative_paths);
+        if (!record.name_cut)
+            place = PlaceRecord(target, record.name, relative_paths);
         if (!place.inside) {
-            reader.Skip(length); // a name that leads out, or is too long to keep
+            reader.Skip(record.length); // a name that leads out, or is too long to keep
             continue;
         }
         if (relative_paths && !platform::PathExists(place.folder))
@@ -142,8 +135,8 @@ void CekZipEngine::DoUnzip1(CString target) {
         CFile out;
         if (out.Open(place.path.c_str(),
                      CFile::modeCreate | CFile::modeWrite | CFile::shareDenyNone))
-            CopyContent(reader, out, length, block);
+            CopyContent(reader, out, record.length, block);
         else
-            reader.Skip(length);
+            reader.Skip(record.length);
     }
 }

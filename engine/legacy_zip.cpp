@@ -1,41 +1,26 @@
-// The legacy single-stream writer: every listed file, uncompressed, as a
-// record of one stream held in memory, and the whole stream stored through
-// the compressed file.
+// Packing into the legacy single-stream format: every listed file,
+// uncompressed, as a record of one stream held in memory, and the whole
+// stream stored through the compressed file.
 #include "engine/ekzip_engine.h"
 #include "engine/engine_messages.h"
+#include "engine/hard_close_call.h"
 #include "engine/listed_file.h"
-#include "format/compressed_file.h"
 #include "format/entry.h"
+#include "format/legacy_stream.h"
 #include "framework/cfile.h"
-#include "host/hard_close.h"
 #include "platform/platform.h"
 
-#include <algorithm>
-#include <cstdlib>
 #include <memory>
-#include <string>
 
 namespace {
 
 constexpr UINT kStreamGrowStep = 0x100000;
 // A record's length is printed as a signed 32-bit number.
 constexpr ULONGLONG kLargestRecord = 0x7FFFFFFF;
-// The most bytes handed to the compressed file in one Write.
-constexpr ULONGLONG kLargestWrite = 0x40000000;
-
-struct FreeStream {
-    void operator()(BYTE* bytes) const { std::free(bytes); }
-};
 
 struct FreeBlock {
     void operator()(void* block) const { ekzip::platform::FreeBlock(block); }
 };
-
-// "%s\n%d\n" less every leading backslash.
-std::string RecordHeader(const std::string& entry_name, UINT length) {
-    std::string header = entry_name + '\n' + std::to_string(static_cast<int>(length)) + '\n';
-    return header.substr(header.find_first_not_of('\\'));
-}
 
 } // namespace
 
@@ -45,6 +30,7 @@ int CekZipEngine::DoZip1() {
     // Without a temporary folder a copy would land in the root: none is made.
     const bool copy_locked = (Mode & ModeCopyLocked) && !GetTempDir().IsEmpty();
     auto temp_dir = [this] { return GetTempDir(); };
+    const bool relative_paths = (Mode & ModeRelativePaths) != 0;
 
     const CStringList& files = FileList;
     for (POSITION pos = files.GetHeadPosition(); pos;) {
@@ -74,22 +60,11 @@ int CekZipEngine::DoZip1() {
         UINT read = source.Read(buffer.get(), static_cast<UINT>(length));
         source.Close();
 
-        std::string entry_name = ekzip::format::MakeEntryName(path.str(), Mode, CommonPath.str());
-        std::string header = RecordHeader(entry_name, read);
-        stream.Write(header.data(), static_cast<UINT>(header.size()));
-        stream.Write(buffer.get(), read);
+        std::string entry_name =
+            ekzip::format::MakeEntryName(path.str(), relative_paths, CommonPath.str());
+        ekzip::format::AppendLegacyRecord(stream, entry_name, buffer.get(), read);
     }
 
-    ekzip::format::CompressedFile archive(ZipFile, CFile::modeCreate | CFile::modeWrite);
-    ULONGLONG stream_length = stream.GetLength();
-    std::unique_ptr<BYTE, FreeStream> bytes(stream.Detach());
-    // Handed over in pieces that an unsigned count can carry, so a stream of
-    // 4 GiB or more is stored whole.
-    for (ULONGLONG done = 0; done < stream_length;) {
-        ULONGLONG piece = std::min(stream_length - done, kLargestWrite);
-        archive.Write(bytes.get() + done, static_cast<UINT>(piece));
-        done += piece;
-    }
-    archive.Close();
+    ekzip::format::StoreLegacyStream(stream, ZipFile);
     return 1;
 }

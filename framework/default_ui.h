@@ -1,11 +1,11 @@
 // The user-interface services in force until someone installs others: the
-// system's dialogs on Windows, the terminal elsewhere.
+// system's own dialogs (the real ones on Windows, the terminal elsewhere).
 #pragma once
 
 #include "framework/ui.h"
 
-namespace ekzip::platform {
+namespace ekzip {
 
 UserInterface& DefaultUserInterface();
 
-} // namespace ekzip::platform
+} // namespace ekzip

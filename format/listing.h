@@ -1,0 +1,17 @@
+// The listing: walks an archive's entry headers without decompressing and
+// gives one record per stored file, made from its entry of chunk index 0.
+#pragma once
+
+#include "format/zip_file_attribute.h"
+
+#include <functional>
+#include <string>
+
+namespace ekzip::format {
+
+// Hands the record of every stored file, in archive order, to add; returns
+// how many it handed. An archive that cannot be opened lists nothing.
+int ListArchive(const std::string& archive_path,
+                const std::function<void(CekZipFileAttribute&)>& add);
+
+} // namespace ekzip::format
