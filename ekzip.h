@@ -8,6 +8,7 @@
 #include "framework/cfile.h"
 #include "framework/collections.h"
 #include "framework/cstring.h"
+#include "framework/events.h"
 #include "framework/exceptions.h"
 #include "framework/module_state.h"
 #include "framework/ui.h"

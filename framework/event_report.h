@@ -1,0 +1,10 @@
+// Delivering events to the listener in force, for the library's own code.
+#pragma once
+
+#include "framework/events.h"
+
+namespace ekzip {
+
+void ReportEvent(const Event& event);
+
+} // namespace ekzip
