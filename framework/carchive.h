@@ -12,7 +12,8 @@ public:
     enum Mode { store = 0, load = 1 };
 
     CArchive(CFile* file, UINT mode);
-    ~CArchive();
+    // Defined in the library, so that hosts call the exported destructor.
+    ~CArchive(); // NOLINT(performance-trivially-destructible)
     CArchive(const CArchive&) = delete;
     CArchive& operator=(const CArchive&) = delete;
 

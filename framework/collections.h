@@ -12,7 +12,7 @@
 #include <new>
 #include <type_traits>
 
-struct __POSITION {};
+struct __POSITION {}; // NOLINT(bugprone-reserved-identifier): the framework's own name
 typedef __POSITION* POSITION;
 typedef intptr_t INT_PTR;
 

@@ -109,6 +109,9 @@ void FreeBlock(void* block);
 // Test hook: from now on every AllocateZeroed of more than max_bytes fails.
 // SIZE_MAX removes the limit.
 void SetAllocationLimitForTesting(size_t max_bytes);
+// Test hook: from now on OpenFile of exactly this path fails with this
+// cause. An empty path removes the fault.
+void SetOpenFailureForTesting(const std::string& path, int cause);
 
 // ---- Text ------------------------------------------------------------------
 

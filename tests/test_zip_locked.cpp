@@ -126,3 +126,23 @@ TEST(ZipLocked, FileNeitherOpenableNorCopyableIsReportedWithItsOwnCause) {
     EXPECT_EQ(ui.Texts(), std::vector<std::string>{"Zip file " + gone + " error: error code = 2"});
     EXPECT_EQ(ReadFile(stale.path()), "stale copy");
 }
+
+TEST(ZipLocked, CopyThatCannotBeOpenedIsReportedWithTheCopysCause) {
+    ScratchDir dir;
+    ScriptedUi ui;
+    const std::string name = UniqueName(dir, "-held.txt");
+    const std::string held = dir / name;
+    WriteFile(held, "held");
+    TempCopy copy(name);
+    Holder holder(held); // the file itself fails with a sharing violation (11)
+    ASSERT_TRUE(holder.holding());
+    platform::SetOpenFailureForTesting(copy.path(), 5); // its copy with access denied
+
+    int written = ZipPaths(dir / "out.ezp", ModeShowMessages | ModeCopyLocked, {held});
+    platform::SetOpenFailureForTesting("", 0);
+
+    ASSERT_EQ(written, 1);
+    EXPECT_TRUE(ReadRawArchiveFile(dir / "out.ezp").empty());
+    EXPECT_EQ(ui.Texts(), std::vector<std::string>{"Zip file " + held + " error: error code = 5"});
+    EXPECT_EQ(ReadFile(copy.path()), "held"); // the copy was made
+}

@@ -1,3 +1,4 @@
+#include "platform/open_faults.h"
 #include "platform/platform.h"
 #include "platform/posix/errno_cause.h"
 
@@ -77,6 +78,8 @@ void CloseDescriptor(int fd) {
 
 FileHandle OpenFile(const std::string& path, Access access, Share share, Creation creation,
                     FileError& error) {
+    if (OpenFaultFor(path, error))
+        return kNoFile;
     int fd;
     do
         fd = open(path.c_str(), OpenFlagsOf(access, creation), 0666);

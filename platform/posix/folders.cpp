@@ -45,8 +45,10 @@ MakeDirResult MakeDirectory(const std::string& raw_path) {
 std::string GetCurrentFolder() {
     std::string buffer(256, '\0');
     for (;;) {
-        if (getcwd(buffer.data(), buffer.size()))
-            return std::string(buffer.c_str());
+        if (getcwd(buffer.data(), buffer.size())) {
+            buffer.resize(buffer.find('\0')); // up to the terminator getcwd wrote
+            return buffer;
+        }
         if (errno != ERANGE)
             return std::string();
         buffer.resize(buffer.size() * 2);

@@ -1,3 +1,4 @@
+#include "platform/open_faults.h"
 #include "platform/platform.h"
 #include "platform/win32/error_cause.h"
 
@@ -53,6 +54,8 @@ HANDLE ToHandle(FileHandle file) {
 
 FileHandle OpenFile(const std::string& path, Access access, Share share, Creation creation,
                     FileError& error) {
+    if (OpenFaultFor(path, error))
+        return kNoFile;
     HANDLE handle = CreateFileA(path.c_str(), DesiredAccessOf(access), ShareModeOf(share), nullptr,
                                 DispositionOf(creation), FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
