@@ -53,6 +53,12 @@ Options:
                            messages, 4 relative folders, 8 copy locked files
 
 A FILESPEC that selects nothing stops the command before anything is written.
+
+An archive keeps each file's contents under its stored name and nothing
+else: no modification times, no permission bits, no empty folders. Links
+are followed: a link is stored as the file it leads to, a linked folder as
+the files in it. Files whose names end in .mdf or .ldf (in any case) are
+left out. unzip replaces existing files of the same names.
 )";
 
 const char kUnzip[] = R"(Usage: ekzip unzip [-j] [-q] ARCHIVE [FOLDER]

@@ -6,15 +6,9 @@ find_program(EKZIP_WINESERVER NAMES wineserver wineserver64 PATHS /usr/lib/wine 
 
 set(EKZIP_WINEPREFIX ${CMAKE_BINARY_DIR}/wineprefix)
 
-# The compiler knows where its own runtime DLLs and the target's zlib1.dll lie.
+include(${CMAKE_CURRENT_LIST_DIR}/EkzipMingwRuntime.cmake)
 set(ekzip_dll_dirs ${CMAKE_RUNTIME_OUTPUT_DIRECTORY})
-foreach(dll libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll zlib1.dll)
-  execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=${dll}
-                  OUTPUT_VARIABLE dll_path OUTPUT_STRIP_TRAILING_WHITESPACE)
-  if(NOT IS_ABSOLUTE "${dll_path}")
-    message(FATAL_ERROR "${CMAKE_CXX_COMPILER} does not know where ${dll} is")
-  endif()
-  file(REAL_PATH ${dll_path} dll_path)
+foreach(dll_path IN LISTS EKZIP_MINGW_RUNTIME_DLLS)
   get_filename_component(dll_dir ${dll_path} DIRECTORY)
   list(APPEND ekzip_dll_dirs ${dll_dir})
 endforeach()

@@ -1,5 +1,6 @@
 // A host program: packs one file through the installed library and lists
-// the archive it wrote, in one line that the package test compares.
+// the archive it wrote, in one line that the package test compares; exits 1
+// when the archive did not come out as one entry.
 #include <ekzip/ekzip.h>
 
 #include <cstdio>
@@ -19,5 +20,5 @@ int main(int argc, char** argv) {
     const char* first = records.GetCount() > 0 ? records.GetHead().FileName : "-";
     std::printf("mode %d, files %d, zip %d, entries %d, first %s\n", engine.GetMode(),
                 engine.GetFilesCount(), zipped, entries, first);
-    return 0;
+    return zipped == 1 && entries == 1 ? 0 : 1;
 }

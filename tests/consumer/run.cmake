@@ -1,7 +1,10 @@
-# Installs the build into a scratch prefix, builds the consumer against it
-# and runs it (under the emulator in a cross build). Called by ctest with
+# Builds the consumer against the library as a user receives it and runs it
+# (under the emulator in a cross build): installed into a scratch prefix, or,
+# with -DPACKAGE=DEB|ZIP, made into that package by cpack and unpacked, whose
+# own ekzip tool then packs and lists an archive too. Called by ctest with
 # -DBUILD_DIR, -DSOURCE_DIR, -DWORK_DIR, -DGENERATOR and optionally -DCONFIG,
-# -DTOOLCHAIN, -DCXX, -DSANITIZE, -DEMULATOR, -DEXE_SUFFIX.
+# -DTOOLCHAIN, -DCXX, -DSANITIZE, -DEMULATOR, -DEXE_SUFFIX, and for a package
+# -DPACKAGE, -DCPACK, -DLIBDIR.
 cmake_minimum_required(VERSION 3.25)
 
 set(expected "mode 8, files 1, zip 1, entries 1, first hello.txt")
@@ -14,6 +17,36 @@ function(run)
   endif()
 endfunction()
 
+# expect_files ROOT PATH...: every PATH exists under ROOT.
+function(expect_files root)
+  foreach(path IN LISTS ARGN)
+    if(NOT EXISTS ${root}/${path} AND NOT IS_SYMLINK ${root}/${path})
+      message(FATAL_ERROR "the package lacks ${path}")
+    endif()
+  endforeach()
+endfunction()
+
+# unpack_package: makes the package with cpack and unpacks it; sets prefix
+# to the folder that holds its bin/, include/ and lib/.
+macro(unpack_package)
+  run(${CPACK} -G ${PACKAGE} --config ${BUILD_DIR}/CPackConfig.cmake -C ${CONFIG}
+      -B ${WORK_DIR}/package)
+  file(GLOB made ${WORK_DIR}/package/*.deb ${WORK_DIR}/package/*.zip)
+  list(LENGTH made count)
+  if(NOT count EQUAL 1)
+    message(FATAL_ERROR "cpack -G ${PACKAGE} made ${count} packages: ${made}")
+  endif()
+  file(MAKE_DIRECTORY ${WORK_DIR}/unpacked)
+  if(PACKAGE STREQUAL "DEB")
+    run(dpkg-deb -x ${made} ${WORK_DIR}/unpacked)
+    set(prefix ${WORK_DIR}/unpacked/usr)
+  else()
+    run(${CMAKE_COMMAND} -E chdir ${WORK_DIR}/unpacked ${CMAKE_COMMAND} -E tar xf ${made})
+    file(GLOB prefix ${WORK_DIR}/unpacked/*)
+  endif()
+  message(STATUS "unpacked ${made} into ${prefix}")
+endmacro()
+
 set(prefix ${WORK_DIR}/prefix)
 file(REMOVE_RECURSE ${WORK_DIR})
 file(MAKE_DIRECTORY ${WORK_DIR}/run)
@@ -21,7 +54,26 @@ file(MAKE_DIRECTORY ${WORK_DIR}/run)
 if(NOT CONFIG)
   set(CONFIG Debug)
 endif()
-run(${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix} --config ${CONFIG})
+if(PACKAGE)
+  unpack_package()
+else()
+  run(${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix} --config ${CONFIG})
+endif()
+
+if(PACKAGE STREQUAL "DEB")
+  # The library under its SONAME with the link-time name beside it.
+  expect_files(${prefix} bin/ekzip share/man/man1/ekzip.1 share/bash-completion/completions/ekzip
+               ${LIBDIR}/libekzip.so ${LIBDIR}/libekzip.so.0 include/ekzip/ekzip.h
+               ${LIBDIR}/cmake/ekzip/ekzipConfig.cmake ${LIBDIR}/pkgconfig/ekzip.pc)
+  file(READ_SYMLINK ${prefix}/${LIBDIR}/libekzip.so.0 target)
+  if(NOT IS_SYMLINK ${prefix}/${LIBDIR}/libekzip.so OR NOT target MATCHES "^libekzip\\.so\\.0\\.")
+    message(FATAL_ERROR "libekzip.so.0 links to '${target}', not to the versioned library")
+  endif()
+elseif(PACKAGE STREQUAL "ZIP")
+  expect_files(${prefix} bin/ekzip.exe bin/ekzip.dll ${LIBDIR}/ekzip.dll.a include/ekzip/ekzip.h
+               ${LIBDIR}/cmake/ekzip/ekzipConfig.cmake bin/libstdc++-6.dll bin/libgcc_s_seh-1.dll
+               bin/libwinpthread-1.dll bin/zlib1.dll)
+endif()
 
 set(configure -S ${SOURCE_DIR} -B ${WORK_DIR}/build -G ${GENERATOR}
               -DCMAKE_PREFIX_PATH=${prefix} -DCMAKE_BUILD_TYPE=${CONFIG})
@@ -39,17 +91,23 @@ run(${CMAKE_COMMAND} ${configure})
 run(${CMAKE_COMMAND} --build ${WORK_DIR}/build)
 
 if(EMULATOR)
-  # The installed DLL is found before the build's own copy.
+  # The installed DLL is found before the build's own copy; a package's bin/
+  # is all there is, so the package alone must hold every DLL it needs.
   set(ENV{WINEPATH} "Z:${prefix}/bin")
+  if(PACKAGE)
+    # Wine has a zlib1.dll of its own, which its own DLLs need too: that the
+    # package holds one is shown by the file check above.
+    set(ENV{EKZIP_WINEPATH_ALONE} 1)
+  endif()
 endif()
-set(programs consumer)
+set(programs ${WORK_DIR}/build/consumer${EXE_SUFFIX})
 if(EXISTS ${WORK_DIR}/build/consumer_pc${EXE_SUFFIX})
-  list(APPEND programs consumer_pc)
+  list(APPEND programs ${WORK_DIR}/build/consumer_pc${EXE_SUFFIX})
 endif()
 foreach(program IN LISTS programs)
   file(WRITE ${WORK_DIR}/run/hello.txt "Hello from the consumer.\n")
   file(REMOVE ${WORK_DIR}/run/demo.ekz)
-  execute_process(COMMAND ${EMULATOR} ${WORK_DIR}/build/${program}${EXE_SUFFIX} demo.ekz hello.txt
+  execute_process(COMMAND ${EMULATOR} ${program} demo.ekz hello.txt
                   WORKING_DIRECTORY ${WORK_DIR}/run
                   OUTPUT_VARIABLE output OUTPUT_STRIP_TRAILING_WHITESPACE
                   RESULT_VARIABLE failed)
@@ -58,3 +116,45 @@ foreach(program IN LISTS programs)
   endif()
   message(STATUS "${program}: ${output}")
 endforeach()
+
+if(NOT PACKAGE)
+  return()
+endif()
+# The packaged tool, started from where it was unpacked, with nothing of the
+# build on its search paths.
+set(ENV{WINEPATH} "")
+set(tool ${prefix}/bin/ekzip${EXE_SUFFIX})
+file(REMOVE ${WORK_DIR}/run/demo.ekz)
+foreach(step "zip;-q;demo.ekz;hello.txt" "list;demo.ekz")
+  execute_process(COMMAND ${EMULATOR} ${tool} ${step} WORKING_DIRECTORY ${WORK_DIR}/run
+                  OUTPUT_VARIABLE output ERROR_VARIABLE errors RESULT_VARIABLE failed)
+  if(failed)
+    message(FATAL_ERROR "the packaged ekzip ${step} failed (${failed}):\n${output}${errors}")
+  endif()
+endforeach()
+if(NOT output MATCHES "hello\\.txt")
+  message(FATAL_ERROR "the packaged ekzip lists\n${output}\nwithout hello.txt")
+endif()
+message(STATUS "the packaged tool packed and listed hello.txt")
+
+if(PACKAGE STREQUAL "DEB")
+  # The manual page renders without complaints, and the completion offers a
+  # command's options from its help.
+  execute_process(COMMAND groff -man -Tutf8 -ww -z ${prefix}/share/man/man1/ekzip.1
+                  ERROR_VARIABLE warnings RESULT_VARIABLE failed)
+  if(failed OR warnings)
+    message(FATAL_ERROR "ekzip.1 does not render cleanly (${failed}):\n${warnings}")
+  endif()
+  set(complete "source /usr/share/bash-completion/bash_completion
+source '${prefix}/share/bash-completion/completions/ekzip'
+PATH='${prefix}/bin':$PATH
+COMP_WORDS=(ekzip zip --rec) COMP_CWORD=2 COMP_LINE='ekzip zip --rec' COMP_POINT=15
+_ekzip ekzip --rec zip
+echo \"\${COMPREPLY[*]}\"")
+  execute_process(COMMAND bash -c "${complete}" OUTPUT_VARIABLE offered
+                  OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE failed)
+  if(failed OR NOT offered STREQUAL "--recurse")
+    message(FATAL_ERROR "bash completion of 'ekzip zip --rec' offered '${offered}' (${failed})")
+  endif()
+  message(STATUS "ekzip.1 renders; completion offers ${offered}")
+endif()
