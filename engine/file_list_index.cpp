@@ -16,8 +16,7 @@ bool SamePath(const CString& a, const CString& b) {
 std::string FileListIndex::KeyOf(const CString& path) {
     std::string key = path.GetString(); // up to the first NUL, as CString compares
     if (!platform::kCaseSensitivePaths)
-        for (char& ch : key)
-            ch = platform::ToUpper(ch);
+        platform::FoldToUpper(key); // CompareNoCase compares these upper-case forms
     return key;
 }
 

@@ -105,16 +105,7 @@ int CString::Compare(const char* other) const {
 }
 
 int CString::CompareNoCase(const char* other) const {
-    const unsigned char* a = reinterpret_cast<const unsigned char*>(text_.c_str());
-    const unsigned char* b = reinterpret_cast<const unsigned char*>(other ? other : "");
-    for (;; ++a, ++b) {
-        int upper_a = static_cast<unsigned char>(ekzip::platform::ToUpper(static_cast<char>(*a)));
-        int upper_b = static_cast<unsigned char>(ekzip::platform::ToUpper(static_cast<char>(*b)));
-        if (upper_a != upper_b)
-            return upper_a - upper_b;
-        if (*a == '\0')
-            return 0;
-    }
+    return ekzip::platform::CompareNoCase(text_.c_str(), other ? other : "");
 }
 
 int CString::Find(char ch, int start) const {
@@ -215,14 +206,12 @@ CString& CString::Trim() {
 }
 
 CString& CString::MakeUpper() {
-    for (char& ch : text_)
-        ch = ekzip::platform::ToUpper(ch);
+    ekzip::platform::FoldToUpper(text_);
     return *this;
 }
 
 CString& CString::MakeLower() {
-    for (char& ch : text_)
-        ch = ekzip::platform::ToLower(ch);
+    ekzip::platform::FoldToLower(text_);
     return *this;
 }
 

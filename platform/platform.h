@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace ekzip::platform {
@@ -115,9 +116,14 @@ void SetOpenFailureForTesting(const std::string& path, int cause);
 
 // ---- Text ------------------------------------------------------------------
 
-// Upper case of one character by the system code page's rules.
-char ToUpper(char ch);
-char ToLower(char ch);
+// Case by the system code page's rules, for whole texts. On a double-byte
+// code page a lead byte and its trail byte are one character: they stay
+// together, and a trail byte is never folded as a letter of its own.
+void FoldToUpper(std::string& text);
+void FoldToLower(std::string& text);
+// Compares two texts as their upper-case forms compare byte by byte:
+// negative, 0 when equal without regard to case, or positive.
+int CompareNoCase(std::string_view a, std::string_view b);
 
 // ---- Terminal --------------------------------------------------------------
 

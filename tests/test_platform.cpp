@@ -218,14 +218,35 @@ TEST(PlatformMemory, BlocksAreZeroFilledAndTheHookRefusesLargerOnes) {
     platform::FreeBlock(nullptr);
 }
 
-TEST(PlatformText, FoldsAsciiLetters) {
+TEST(PlatformText, FoldsAsciiLettersOfWholeTexts) {
     const struct {
-        char ch, upper, lower;
-    } cases[] = {{'a', 'A', 'a'},    {'Z', 'Z', 'z'}, {'1', '1', '1'},
-                 {'\\', '\\', '\\'}, {'_', '_', '_'}, {'\0', '\0', '\0'}};
+        std::string text, upper, lower;
+    } cases[] = {{"a\\Zb_1.txt", "A\\ZB_1.TXT", "a\\zb_1.txt"},
+                 {std::string("x\0Y", 3), std::string("X\0Y", 3), std::string("x\0y", 3)},
+                 {"", "", ""}};
     for (const auto& c : cases) {
-        EXPECT_EQ(c.upper, platform::ToUpper(c.ch)) << int(c.ch);
-        EXPECT_EQ(c.lower, platform::ToLower(c.ch)) << int(c.ch);
+        std::string upper = c.text;
+        platform::FoldToUpper(upper);
+        EXPECT_EQ(c.upper, upper) << c.text;
+        std::string lower = c.text;
+        platform::FoldToLower(lower);
+        EXPECT_EQ(c.lower, lower) << c.text;
+    }
+}
+
+TEST(PlatformText, ComparesAsTheUpperCaseFormsCompare) {
+    const struct {
+        const char *a, *b;
+        int sign;
+    } cases[] = {{"ReadMe.TXT", "readme.txt", 0},
+                 {"abc", "ABD", -1},
+                 {"abd", "ABC", 1},
+                 {"ab", "ABC", -1},
+                 {"", "", 0},
+                 {"[", "a", 1}}; // '[' sorts after 'A', though before 'a'
+    for (const auto& c : cases) {
+        int result = platform::CompareNoCase(c.a, c.b);
+        EXPECT_EQ(c.sign, (result > 0) - (result < 0)) << c.a << " / " << c.b;
     }
 }
 
