@@ -1,6 +1,5 @@
 #include "engine/archive_replacement.h"
 
-#include "engine/ekzip_engine.h"
 #include "platform/platform.h"
 
 namespace platform = ekzip::platform;
@@ -43,10 +42,10 @@ ArchiveReplacement::~ArchiveReplacement() {
     platform::SetPendingReplacement(nullptr);
 }
 
-void ArchiveReplacement::Commit(bool sync) {
+void ArchiveReplacement::Commit() {
     file_->Close();
     platform::FileError error;
-    if (!platform::RenameReplacing(replacement_path_, archive_path_.str(), sync, error))
+    if (!platform::RenameReplacing(replacement_path_, archive_path_.str(), error))
         Fail(error.cause, error.os_error);
     committed_ = true;
     platform::SetPendingReplacement(nullptr);
@@ -61,10 +60,6 @@ void ArchiveReplacement::Fail(int cause, long os_error) {
         replacement_path_.clear();
     }
     AfxThrowFileException(cause, os_error, archive_path_.GetString());
-}
-
-bool SyncArchives(int mode) {
-    return (mode & ModeSyncArchive) != 0;
 }
 
 } // namespace ekzip::engine

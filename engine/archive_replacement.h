@@ -27,10 +27,10 @@ public:
     // file() is closed.
     const std::string& path() const { return replacement_path_; }
 
-    // Closes the replacement and renames it over the archive, after putting
-    // it on the disk when sync is set. A failure removes it and leaves as
-    // CFileException* naming the archive.
-    void Commit(bool sync);
+    // Closes the replacement, puts it on the disk and renames it over the
+    // archive. A failure removes it and leaves as CFileException* naming the
+    // archive.
+    void Commit();
 
 private:
     [[noreturn]] void Fail(int cause, long os_error);
@@ -40,8 +40,5 @@ private:
     std::optional<CFile> file_;
     bool committed_ = false;
 };
-
-// Whether archives are put on the disk before they replace the old ones.
-bool SyncArchives(int mode);
 
 } // namespace ekzip::engine

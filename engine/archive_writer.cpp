@@ -155,7 +155,7 @@ int CekZipEngine::DoZip2() {
             writer.FileDone();
         }
         writer.Finish();
-        replacement.Commit(engine::SyncArchives(Mode));
+        replacement.Commit();
         return 1;
     });
 }

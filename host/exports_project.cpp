@@ -12,6 +12,8 @@
 #include "host/ekzip_app.h"
 #include "platform/platform.h"
 
+#include <algorithm>
+
 namespace {
 
 constexpr char kSep = ekzip::platform::kPathSeparator;
@@ -30,11 +32,18 @@ CString InFolder(const char* folder, const char* name) {
     return path;
 }
 
+// How many names the host's count takes from its list: a count larger than
+// the list selects nothing beyond it. A missing name would otherwise leave
+// the bare folder, which selects, or takes out, all of its files.
+int NamesInList(CStrList& names, int name_count) {
+    return std::min(name_count, names.GetCount());
+}
+
 // The listed files and the two workbooks, and nothing else.
 int PackProject(const CString& zip_file, const CString& folder, CStrList& names, int name_count,
                 int recurse) {
     CekZipEngine engine(zip_file, ModeShowMessages | ModeCopyLocked);
-    for (int i = 0; i < name_count; ++i)
+    for (int i = 0; i < NamesInList(names, name_count); ++i)
         engine.AddFile(InFolder(folder, names.GetTextAt(i, nullptr)), recurse);
     engine.AddFile(InFolder(folder, kCostBasisWorkbook), recurse);
     engine.AddFile(InFolder(folder, kModelLinkWorkbook), recurse);
@@ -47,7 +56,7 @@ int PackFolder(const CString& zip_file, const CString& folder, CStrList& names, 
                int recurse) {
     CekZipEngine engine(zip_file, ModeShowMessages | ModeRelativePaths | ModeCopyLocked);
     engine.AddFile(InFolder(folder, "*"), recurse);
-    for (int i = 0; i < name_count; ++i)
+    for (int i = 0; i < NamesInList(names, name_count); ++i)
         engine.DeleteFile(InFolder(folder, names.GetTextAt(i, nullptr)), recurse);
     engine.DeleteFile(InFolder(folder, "*.lck"), recurse);
     CString pattern;

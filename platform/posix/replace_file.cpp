@@ -71,8 +71,9 @@ FileHandle CreateReplacement(const std::string& final_path, std::string& replace
     return kNoFile;
 }
 
-bool RenameReplacing(const std::string& replacement_path, const std::string& final_path, bool sync,
+bool RenameReplacing(const std::string& replacement_path, const std::string& final_path,
                      FileError& error) {
+    const bool sync = SyncReplacements();
     if (sync && !SyncPath(replacement_path, O_RDONLY)) {
         error = ErrnoFailure();
         return false;

@@ -44,8 +44,9 @@ FileHandle CreateReplacement(const std::string& final_path, std::string& replace
     return kNoFile;
 }
 
-bool RenameReplacing(const std::string& replacement_path, const std::string& final_path, bool sync,
+bool RenameReplacing(const std::string& replacement_path, const std::string& final_path,
                      FileError& error) {
+    const bool sync = SyncReplacements();
     if (sync) {
         HANDLE handle = CreateFileA(replacement_path.c_str(), GENERIC_WRITE,
                                     FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
