@@ -1,5 +1,6 @@
 #include "platform/open_faults.h"
 #include "platform/platform.h"
+#include "platform/posix/deep_path.h"
 #include "platform/posix/errno_cause.h"
 #include "platform/write_budget.h"
 
@@ -81,10 +82,14 @@ FileHandle OpenFile(const std::string& path, Access access, Share share, Creatio
                     FileError& error) {
     if (OpenFaultFor(path, error))
         return kNoFile;
-    int fd;
-    do
-        fd = open(path.c_str(), OpenFlagsOf(access, creation), 0666);
-    while (fd < 0 && errno == EINTR);
+    // A path of any length opens, relative to the folders on its way.
+    DeepPath deep(path);
+    int fd = -1;
+    if (deep.ok()) {
+        do
+            fd = openat(deep.folder(), deep.rest(), OpenFlagsOf(access, creation), 0666);
+        while (fd < 0 && errno == EINTR);
+    }
     if (fd < 0) {
         error = OpenFailure(path);
         return kNoFile;
