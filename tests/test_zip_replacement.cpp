@@ -63,8 +63,8 @@ struct Failure {
     const char* what;
     std::function<void(const std::string& archive)> arrange;
     std::function<void()> undo;
-    int result;        // what Zip returns, when it returns
-    int thrown_cause;  // the CFileException's cause, 0 when none is thrown
+    int result;       // what Zip returns, when it returns
+    int thrown_cause; // the CFileException's cause, 0 when none is thrown
 };
 
 } // namespace
@@ -186,9 +186,9 @@ TEST(ZipReplacement, NamesTheFormatCannotCarryAreRefusedAndNamed) {
         EXPECT_EQ(events.seen[i].kind, ekzip::Event::Kind::kFileLeftOut);
         EXPECT_EQ(events.seen[i].path, paths[i]);
         EXPECT_EQ(events.seen[i].reason, cases[i].reason);
-        EXPECT_NE(ui.messages[i].text.find(" error: the name cannot be stored: " +
-                                           cases[i].reason + "."),
-                  std::string::npos)
+        EXPECT_NE(
+            ui.messages[i].text.find(" error: the name cannot be stored: " + cases[i].reason + "."),
+            std::string::npos)
             << ui.messages[i].text;
         // The name is shown with its control characters escaped.
         EXPECT_EQ(ui.messages[i].text.find_first_of("\n\r\t\x7f"), std::string::npos);

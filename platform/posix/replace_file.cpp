@@ -74,6 +74,8 @@ FileHandle CreateReplacement(const std::string& final_path, std::string& replace
 bool RenameReplacing(const std::string& replacement_path, const std::string& final_path,
                      FileError& error) {
     const bool sync = SyncReplacements();
+    // Made before the rename: nothing may fail once the archive is replaced.
+    const std::string folder = sync ? FolderOf(final_path) : std::string();
     if (sync && !SyncPath(replacement_path, O_RDONLY)) {
         error = ErrnoFailure();
         return false;
@@ -85,7 +87,7 @@ bool RenameReplacing(const std::string& replacement_path, const std::string& fin
     // The new name is durable only once the folder is; its failure leaves
     // a whole file either way.
     if (sync)
-        SyncPath(FolderOf(final_path), O_RDONLY | O_DIRECTORY);
+        SyncPath(folder, O_RDONLY | O_DIRECTORY);
     return true;
 }
 
