@@ -10,14 +10,8 @@ ArchiveReplacement::ArchiveReplacement(const CString& archive_path) : archive_pa
     platform::FileError error;
     // An archive that cannot be written is refused before any work, as when
     // it was written in place: a read-only archive stays read-only.
-    if (platform::PathExists(archive_path_.str())) {
-        platform::FileHandle probe = platform::OpenFile(
-            archive_path_.str(), platform::Access::kWrite, platform::Share::kDenyNone,
-            platform::Creation::kOpenExisting, error);
-        if (probe == platform::kNoFile)
-            Fail(error.cause, error.os_error);
-        platform::CloseFile(probe);
-    }
+    if (!platform::CheckReplaceable(archive_path_.str(), error))
+        Fail(error.cause, error.os_error);
     platform::FileHandle handle =
         platform::CreateReplacement(archive_path_.str(), replacement_path_, error);
     if (handle == platform::kNoFile)

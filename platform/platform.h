@@ -110,6 +110,10 @@ bool RemoveFile(const std::string& path);
 // a replacement from being taken for an archive ("*.ezp", "*.szp").
 constexpr char kReplacementSuffix[] = ".ekzip-tmp";
 
+// Whether final_path, when it exists, may be replaced: it opens for writing,
+// so a folder or a read-only file fails as writing it in place would. Keeps
+// nothing open, and on Windows lets another run rename over it meanwhile.
+bool CheckReplaceable(const std::string& final_path, FileError& error);
 // Creates the replacement of final_path, empty and open for writing, in
 // final_path's folder: a leading dot, final_path's file name, a random part
 // and kReplacementSuffix. Created exclusively, never through a link; on

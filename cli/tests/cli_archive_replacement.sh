@@ -49,6 +49,19 @@ if [ "$UNDER_EMULATOR" = 0 ]; then
     set +m
 fi
 
+# ---- a full disk ----------------------------------------------------------------
+# A 1 MiB file system of its own, where the machine lets the test mount one.
+if [ "$UNDER_EMULATOR" = 0 ] && mkdir full && mount -t tmpfs -o size=1m tmpfs full 2>/dev/null; then
+    trap 'umount "$SCRATCH/full" 2>/dev/null; rm -rf "$SCRATCH"' EXIT
+    cp old.ezp full/archive.ezp
+    make_file incompressible/r.bin 3000000
+    run 3 "zip onto a full disk" ekzip zip -q full/archive.ezp incompressible
+    expect_in err "archive.ezp" "the file error names the archive"
+    cmp -s old.ezp full/archive.ezp || fail "a full disk changed the old archive"
+    [ "$(find full -name '.*.ekzip-tmp' | wc -l)" -eq 0 ] || fail "a full disk left a temporary file"
+    umount full
+fi
+
 # ---- two runs at once ---------------------------------------------------------
 make_file one/x.txt 3000000 text
 make_file one/y.bin 2500000

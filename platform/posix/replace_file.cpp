@@ -48,6 +48,15 @@ std::string FolderOf(const std::string& path) {
 
 } // namespace
 
+bool CheckReplaceable(const std::string& final_path, FileError& error) {
+    if (!PathExists(final_path))
+        return true;
+    FileHandle file =
+        OpenFile(final_path, Access::kWrite, Share::kDenyNone, Creation::kOpenExisting, error);
+    CloseFile(file);
+    return file != kNoFile;
+}
+
 FileHandle CreateReplacement(const std::string& final_path, std::string& replacement_path,
                              FileError& error) {
     const mode_t kept = KeptPermissions(final_path);

@@ -1,3 +1,4 @@
+#include "platform/open_faults.h"
 #include "platform/platform.h"
 #include "platform/replacing.h"
 #include "platform/win32/error_cause.h"
@@ -21,6 +22,22 @@ uint32_t RandomPart() {
 }
 
 } // namespace
+
+bool CheckReplaceable(const std::string& final_path, FileError& error) {
+    if (!PathExists(final_path))
+        return true;
+    if (OpenFaultFor(final_path, error))
+        return false;
+    HANDLE handle = CreateFileA(final_path.c_str(), GENERIC_WRITE,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        error = LastErrorFailure();
+        return false;
+    }
+    CloseHandle(handle);
+    return true;
+}
 
 FileHandle CreateReplacement(const std::string& final_path, std::string& replacement_path,
                              FileError& error) {
@@ -59,12 +76,18 @@ bool RenameReplacing(const std::string& replacement_path, const std::string& fin
         if (!flushed)
             return false;
     }
-    if (!MoveFileExA(replacement_path.c_str(), final_path.c_str(),
-                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-        error = LastErrorFailure();
-        return false;
+    // Another run, or a scanner, may hold the old file for a moment.
+    for (int attempt = 0;; ++attempt) {
+        if (MoveFileExA(replacement_path.c_str(), final_path.c_str(),
+                        MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+            return true;
+        DWORD code = GetLastError();
+        if (attempt == 20 || (code != ERROR_ACCESS_DENIED && code != ERROR_SHARING_VIOLATION)) {
+            error = LastErrorFailure();
+            return false;
+        }
+        Sleep(25);
     }
-    return true;
 }
 
 bool RemoveFileFromSignal(const char* path) {
