@@ -1,5 +1,6 @@
 #include "engine/archive_replacement.h"
 
+#include "engine/ekzip_engine.h"
 #include "platform/platform.h"
 
 namespace platform = ekzip::platform;
@@ -36,10 +37,10 @@ ArchiveReplacement::~ArchiveReplacement() {
     platform::SetPendingReplacement(nullptr);
 }
 
-void ArchiveReplacement::Commit() {
+void ArchiveReplacement::Commit(bool sync) {
     file_->Close();
     platform::FileError error;
-    if (!platform::RenameReplacing(replacement_path_, archive_path_.str(), error))
+    if (!platform::RenameReplacing(replacement_path_, archive_path_.str(), sync, error))
         Fail(error.cause, error.os_error);
     committed_ = true;
     platform::SetPendingReplacement(nullptr);
@@ -54,6 +55,10 @@ void ArchiveReplacement::Fail(int cause, long os_error) {
         replacement_path_.clear();
     }
     AfxThrowFileException(cause, os_error, archive_path_.GetString());
+}
+
+bool SyncArchives(int mode) {
+    return (mode & ModeSyncArchive) != 0;
 }
 
 } // namespace ekzip::engine

@@ -27,10 +27,10 @@ public:
     // file() is closed.
     const std::string& path() const { return replacement_path_; }
 
-    // Closes the replacement, puts it on the disk and renames it over the
-    // archive. A failure removes it and leaves as CFileException* naming the
-    // archive.
-    void Commit();
+    // Closes the replacement and renames it over the archive, after putting
+    // it on the disk when sync is set. A failure removes it and leaves as
+    // CFileException* naming the archive.
+    void Commit(bool sync);
 
 private:
     [[noreturn]] void Fail(int cause, long os_error);
@@ -40,5 +40,9 @@ private:
     std::optional<CFile> file_;
     bool committed_ = false;
 };
+
+// Whether the mode asks for archives to be put on the disk before they
+// replace the old ones (ModeSyncArchive).
+bool SyncArchives(int mode);
 
 } // namespace ekzip::engine

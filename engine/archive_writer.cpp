@@ -155,7 +155,7 @@ int CekZipEngine::DoZip2() {
             writer.FileDone();
         }
         writer.Finish();
-        replacement.Commit();
+        replacement.Commit(engine::SyncArchives(Mode));
         return 1;
     });
 }

@@ -81,7 +81,7 @@ int CekZipEngine::DoZip1() {
             error->m_strFileName = ZipFile; // the caller knows the archive, not its replacement
             throw;
         }
-        replacement.Commit();
+        replacement.Commit(ekzip::engine::SyncArchives(Mode));
         return 1;
     });
 }

@@ -39,10 +39,12 @@ int NamesInList(CStrList& names, int name_count) {
     return std::min(name_count, names.GetCount());
 }
 
-// The listed files and the two workbooks, and nothing else.
+// The listed files and the two workbooks, and nothing else. Both kinds of
+// archive are put on the disk before they replace the old ones: the host
+// deletes the files they hold once they are written.
 int PackProject(const CString& zip_file, const CString& folder, CStrList& names, int name_count,
                 int recurse) {
-    CekZipEngine engine(zip_file, ModeShowMessages | ModeCopyLocked);
+    CekZipEngine engine(zip_file, ModeShowMessages | ModeCopyLocked | ModeSyncArchive);
     for (int i = 0; i < NamesInList(names, name_count); ++i)
         engine.AddFile(InFolder(folder, names.GetTextAt(i, nullptr)), recurse);
     engine.AddFile(InFolder(folder, kCostBasisWorkbook), recurse);
@@ -54,7 +56,8 @@ int PackProject(const CString& zip_file, const CString& folder, CStrList& names,
 // the workbooks; then the whole output subfolder, whatever was taken out.
 int PackFolder(const CString& zip_file, const CString& folder, CStrList& names, int name_count,
                int recurse) {
-    CekZipEngine engine(zip_file, ModeShowMessages | ModeRelativePaths | ModeCopyLocked);
+    CekZipEngine engine(zip_file,
+                        ModeShowMessages | ModeRelativePaths | ModeCopyLocked | ModeSyncArchive);
     engine.AddFile(InFolder(folder, "*"), recurse);
     for (int i = 0; i < NamesInList(names, name_count); ++i)
         engine.DeleteFile(InFolder(folder, names.GetTextAt(i, nullptr)), recurse);

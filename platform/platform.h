@@ -123,13 +123,11 @@ FileHandle CreateReplacement(const std::string& final_path, std::string& replace
                              FileError& error);
 // Puts the closed replacement in final_path's place in one step: POSIX
 // rename, Windows MoveFileExA with MOVEFILE_REPLACE_EXISTING and
-// MOVEFILE_WRITE_THROUGH. Its bytes reach the disk first (fsync,
+// MOVEFILE_WRITE_THROUGH. With sync its bytes reach the disk first (fsync,
 // FlushFileBuffers; on POSIX the folder's new entry after), so that a power
 // loss leaves one whole file, old or new.
-bool RenameReplacing(const std::string& replacement_path, const std::string& final_path,
+bool RenameReplacing(const std::string& replacement_path, const std::string& final_path, bool sync,
                      FileError& error);
-// Benchmark hook: whether RenameReplacing syncs (it does unless told not).
-void SetReplacementSyncForTesting(bool sync);
 
 // The replacement being written now, kept in a fixed buffer for a signal
 // handler; null forgets it. One at a time: the latest call wins.

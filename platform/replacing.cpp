@@ -14,7 +14,6 @@ namespace {
 // Windows limit of the long form).
 char pending_path[0x8000];
 std::atomic<bool> pending{false};
-std::atomic<bool> sync_replacements{true};
 
 constexpr size_t kLimitedPathLength = 259;
 
@@ -38,14 +37,6 @@ std::string ReplacementPath(const std::string& final_path, uint32_t random) {
     if (kHasDrives && named.size() > kLimitedPathLength)
         return folder + "." + digits + kReplacementSuffix;
     return named;
-}
-
-bool SyncReplacements() {
-    return sync_replacements.load(std::memory_order_relaxed);
-}
-
-void SetReplacementSyncForTesting(bool sync) {
-    sync_replacements.store(sync, std::memory_order_relaxed);
 }
 
 void SetPendingReplacement(const char* path) {

@@ -13,10 +13,6 @@ namespace ekzip::platform {
 // fit, so that a long archive path still gets a replacement.
 std::string ReplacementPath(const std::string& final_path, uint32_t random);
 
-// Whether replacements are synced before the rename: always, unless a
-// benchmark measures the difference.
-bool SyncReplacements();
-
 // Removes a file from a signal handler; each backend's own call.
 bool RemoveFileFromSignal(const char* path);
 

@@ -62,6 +62,10 @@ if [ "$UNDER_EMULATOR" = 0 ] && mkdir full && mount -t tmpfs -o size=1m tmpfs fu
     umount full
 fi
 
+run 0 "zip --sync" ekzip zip -q --sync archive.ezp small
+run 0 "verify after --sync" ekzip verify archive.ezp
+cp old.ezp archive.ezp
+
 # ---- two runs at once ---------------------------------------------------------
 make_file one/x.txt 3000000 text
 make_file one/y.bin 2500000

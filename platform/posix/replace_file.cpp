@@ -80,9 +80,8 @@ FileHandle CreateReplacement(const std::string& final_path, std::string& replace
     return kNoFile;
 }
 
-bool RenameReplacing(const std::string& replacement_path, const std::string& final_path,
+bool RenameReplacing(const std::string& replacement_path, const std::string& final_path, bool sync,
                      FileError& error) {
-    const bool sync = SyncReplacements();
     // Made before the rename: nothing may fail once the archive is replaced.
     const std::string folder = sync ? FolderOf(final_path) : std::string();
     if (sync && !SyncPath(replacement_path, O_RDONLY)) {

@@ -61,9 +61,8 @@ FileHandle CreateReplacement(const std::string& final_path, std::string& replace
     return kNoFile;
 }
 
-bool RenameReplacing(const std::string& replacement_path, const std::string& final_path,
+bool RenameReplacing(const std::string& replacement_path, const std::string& final_path, bool sync,
                      FileError& error) {
-    const bool sync = SyncReplacements();
     if (sync) {
         HANDLE handle = CreateFileA(replacement_path.c_str(), GENERIC_WRITE,
                                     FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
