@@ -2,6 +2,7 @@
 #pragma once
 
 #include "engine/ekzip_engine.h"
+#include "engine/pending_archive.h"
 #include "format/verify.h"
 #include "format/zip_file_attribute.h"
 #include "framework/carchive.h"

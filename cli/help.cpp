@@ -48,9 +48,12 @@ Options:
   -i, --ask                ask on the terminal before replacing ARCHIVE; without
                            a terminal the answer is No
   -q, --quiet              no messages from the engine and no progress line
+      --sync               put the new archive on the disk before it replaces
+                           the old one, so that a power loss keeps one of them
       --mode N             the engine's mode word itself, overriding -j, -i, -q
                            and --copy-locked: 1 ask before replacing, 2 show
-                           messages, 4 relative folders, 8 copy locked files
+                           messages, 4 relative folders, 8 copy locked files,
+                           16 sync (--sync adds it)
 
 A FILESPEC that selects nothing stops the command before anything is written.
 

@@ -16,6 +16,8 @@ bool IsFile(const std::string& path);
 
 // Whether standard error is a terminal (the progress line needs one).
 bool IsStderrTerminal();
+// Writes a line feed to standard error; safe in a signal handler.
+void WriteLineFeedToStderr();
 
 enum class Answer { kYes, kNo, kNoTerminal };
 

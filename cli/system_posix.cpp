@@ -27,6 +27,11 @@ bool IsStderrTerminal() {
     return isatty(STDERR_FILENO) == 1;
 }
 
+void WriteLineFeedToStderr() {
+    ssize_t written = write(STDERR_FILENO, "\n", 1);
+    (void)written; // nothing more can be done from a signal handler
+}
+
 // The controlling terminal is used even when standard input or error are
 // redirected; a process without one fails to open it at once.
 Answer AskOnTerminal(const std::string& question) {

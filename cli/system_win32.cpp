@@ -1,6 +1,7 @@
 #include "system.h"
 
 #include <direct.h>
+#include <io.h>
 #include <sys/stat.h>
 #include <windows.h>
 
@@ -37,6 +38,10 @@ bool IsConsole(DWORD std_handle) {
 
 bool IsStderrTerminal() {
     return IsConsole(STD_ERROR_HANDLE);
+}
+
+void WriteLineFeedToStderr() {
+    _write(2, "\n", 1);
 }
 
 // The console is standard input here; redirected input is no terminal.

@@ -14,13 +14,14 @@ namespace {
 constexpr OptionDef kOptions[] = {
     {'h', "help", false},       {'r', "recurse", false},   {'x', "exclude", true},
     {'j', "junk-paths", false}, {0, "copy-locked", false}, {'i', "ask", false},
-    {'q', "quiet", false},      {0, "mode", true},
+    {'q', "quiet", false},      {0, "mode", true},         {0, "sync", false},
 };
 
 int ModeFromOptions(const ParsedArguments& parsed) {
+    const int sync = parsed.Has("sync") ? ModeSyncArchive : 0;
     if (parsed.Has("mode"))
-        return ParseInteger(parsed.LastValue("mode"), "mode");
-    int mode = ModeShowMessages | ModeRelativePaths;
+        return ParseInteger(parsed.LastValue("mode"), "mode") | sync;
+    int mode = ModeShowMessages | ModeRelativePaths | sync;
     if (parsed.Has("junk-paths"))
         mode &= ~ModeRelativePaths;
     if (parsed.Has("quiet"))

@@ -47,7 +47,8 @@ set(required
   "ekzipengine_delete_zipfiles"
   "ekzipengine_file_opendg"
   "ekzipengine_msgbx"
-  "ekzipengine_trimright")
+  "ekzipengine_trimright"
+  "ekzip::RemovePendingArchive()")
 
 # Namespaces that stay inside the library.
 set(forbidden "ekzip::platform" "ekzip::format")

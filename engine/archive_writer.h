@@ -18,11 +18,16 @@ public:
     // files_total and bytes_total are what progress reports count towards.
     ArchiveWriter(CFile& archive, uint64_t files_total, uint64_t bytes_total);
 
+    enum class Stored {
+        kStored,
+        kNameUnstorable, // the file needs chunks and its name cannot carry them
+        kNoMemory,       // no work block could be had: the run has to give up
+    };
     // Stores source under entry_name: one plain entry when its length fits
     // one piece, else chunks named "%s##%d##". Stores at most the length
-    // the file had when it was opened, and only the bytes it yields. False
-    // when no work block could be had: the run has to give up.
-    bool StoreFile(CFile& source, const std::string& entry_name, const std::string& listed_path);
+    // the file had when it was opened, and only the bytes it yields. When
+    // the name cannot carry chunks nothing of the file is written.
+    Stored StoreFile(CFile& source, const std::string& entry_name, const std::string& listed_path);
     // Counts one listed file as dealt with, stored or passed over.
     void FileDone();
     // The last progress report of the run.

@@ -15,6 +15,7 @@ enum : int {
     ModeShowMessages = 2,  // show errors and warnings in message boxes
     ModeRelativePaths = 4, // keep folders relative to the common folder
     ModeCopyLocked = 8,    // pack a copy of a file another program holds open
+    ModeSyncArchive = 16,  // put a new archive on the disk before it replaces the old one
 };
 
 // The most bytes of one file that one archive entry holds.

@@ -1,12 +1,15 @@
 // Packing into the legacy single-stream format: every listed file,
 // uncompressed, as a record of one stream held in memory, and the whole
 // stream stored through the compressed file.
+#include "engine/archive_replacement.h"
 #include "engine/ekzip_engine.h"
-#include "engine/engine_messages.h"
 #include "engine/hard_close_call.h"
+#include "engine/left_out.h"
 #include "engine/listed_file.h"
+#include "engine/memory_guard.h"
 #include "format/entry.h"
 #include "format/legacy_stream.h"
+#include "format/storable_name.h"
 #include "framework/cfile.h"
 #include "platform/platform.h"
 
@@ -25,46 +28,60 @@ struct FreeBlock {
 } // namespace
 
 int CekZipEngine::DoZip1() {
-    ftHardClose();
-    CMemFile stream(kStreamGrowStep);
-    // Without a temporary folder a copy would land in the root: none is made.
-    const bool copy_locked = (Mode & ModeCopyLocked) && !GetTempDir().IsEmpty();
-    auto temp_dir = [this] { return GetTempDir(); };
-    const bool relative_paths = (Mode & ModeRelativePaths) != 0;
+    return ekzip::engine::WithFrameworkMemoryException([this] {
+        ftHardClose();
+        CMemFile stream(kStreamGrowStep);
+        auto temp_dir = [this] { return GetTempDir(); };
+        const bool relative_paths = (Mode & ModeRelativePaths) != 0;
 
-    const CStringList& files = FileList;
-    for (POSITION pos = files.GetHeadPosition(); pos;) {
-        const CString& path = files.GetNext(pos);
-        CFile source;
-        int cause = CFileException::none;
-        if (!ekzip::engine::OpenListedFile(path, copy_locked, temp_dir, source, cause)) {
-            CString text;
-            text.Format("Zip file %s error: error code = %d", path.GetString(), cause);
-            ekzip::engine::ShowIfAllowed(Mode, text);
-            continue;
+        const CStringList& files = FileList;
+        for (POSITION pos = files.GetHeadPosition(); pos;) {
+            const CString& path = files.GetNext(pos);
+            // The name always comes from the listed path, never from a copy's.
+            std::string entry_name =
+                ekzip::format::MakeEntryName(path.str(), relative_paths, CommonPath.str());
+            if (const char* reason = ekzip::format::UnstorableNameReason(
+                    entry_name, path.str(), ekzip::format::NameFormat::kLegacy)) {
+                ekzip::engine::ReportUnstorableName(Mode, path, reason);
+                continue;
+            }
+            CFile source;
+            ekzip::platform::FileError failure;
+            if (!ekzip::engine::OpenListedFile(path, (Mode & ModeCopyLocked) != 0, temp_dir, source,
+                                               failure)) {
+                ekzip::engine::ReportLeftOut(
+                    Mode, path, "error code = " + std::to_string(failure.cause), failure.cause,
+                    ekzip::platform::DescribeOpenFailure(failure));
+                continue;
+            }
+
+            ULONGLONG length = source.GetLength();
+            if (length == 0)
+                continue; // an empty file gets no record
+            std::unique_ptr<void, FreeBlock> buffer(
+                length <= kLargestRecord ? ekzip::platform::AllocateZeroed(length) : nullptr);
+            if (!buffer) {
+                ekzip::engine::ReportLeftOut(Mode, path,
+                                             "Could not allocate memory to store full file.", 0,
+                                             "not enough memory");
+                return 0; // no archive is written: the old one stays
+            }
+            // A file that shrank since it was measured is stored as it now is.
+            UINT read = source.Read(buffer.get(), static_cast<UINT>(length));
+            source.Close();
+            ekzip::format::AppendLegacyRecord(stream, entry_name, buffer.get(), read);
         }
 
-        ULONGLONG length = source.GetLength();
-        if (length == 0)
-            continue; // an empty file gets no record
-        std::unique_ptr<void, FreeBlock> buffer(
-            length <= kLargestRecord ? ekzip::platform::AllocateZeroed(length) : nullptr);
-        if (!buffer) {
-            CString text;
-            text.Format("Zip file %s error: Could not allocate memory to store full file.",
-                        path.GetString());
-            ekzip::engine::ShowIfAllowed(Mode, text);
-            return 0;
+        // Written beside the old archive and renamed over it once complete.
+        ekzip::engine::ArchiveReplacement replacement(ZipFile);
+        replacement.file().Close();
+        try {
+            ekzip::format::StoreLegacyStream(stream, replacement.path().c_str());
+        } catch (CFileException* error) {
+            error->m_strFileName = ZipFile; // the caller knows the archive, not its replacement
+            throw;
         }
-        // A file that shrank since it was measured is stored as it now is.
-        UINT read = source.Read(buffer.get(), static_cast<UINT>(length));
-        source.Close();
-
-        std::string entry_name =
-            ekzip::format::MakeEntryName(path.str(), relative_paths, CommonPath.str());
-        ekzip::format::AppendLegacyRecord(stream, entry_name, buffer.get(), read);
-    }
-
-    ekzip::format::StoreLegacyStream(stream, ZipFile);
-    return 1;
+        replacement.Commit(ekzip::engine::SyncArchives(Mode));
+        return 1;
+    });
 }

@@ -12,23 +12,28 @@ namespace ekzip::engine {
 // copy_locked is set, the file is copied into the folder copy_folder()
 // names, under its own file name and replacing a file of that name there,
 // and the copy is opened instead; the copy stays. copy_folder is asked only
-// then. On failure cause receives the cause code of the last failed opening.
+// then, and when it names no folder no copy is made: it would land in the
+// root. On failure, failure holds the cause code and the system's error of
+// the last failed opening.
 template <class CopyFolder>
 bool OpenListedFile(const CString& path, bool copy_locked, CopyFolder copy_folder, CFile& source,
-                    int& cause) {
+                    platform::FileError& failure) {
     CFileException error;
     if (source.Open(path, CFile::modeRead, &error))
         return true;
-    cause = error.m_cause;
+    failure = {error.m_cause, error.m_lOsError};
     if (!copy_locked)
         return false;
-    CString copy = copy_folder() + platform::kPathSeparator + source.GetFileName();
+    CString folder = copy_folder();
+    if (folder.IsEmpty())
+        return false;
+    CString copy = folder + platform::kPathSeparator + source.GetFileName();
     if (!platform::CopyFileReplacing(path.str(), copy.str()))
         return false;
     CFileException copy_error;
     if (source.Open(copy, CFile::modeRead, &copy_error))
         return true;
-    cause = copy_error.m_cause;
+    failure = {copy_error.m_cause, copy_error.m_lOsError};
     return false;
 }
 

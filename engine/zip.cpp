@@ -2,13 +2,14 @@
 
 #include "engine/ekzip_engine.h"
 #include "engine/hard_close_call.h"
+#include "engine/memory_guard.h"
 #include "framework/ui.h"
 #include "platform/platform.h"
 
 namespace {
 
-// Cuts an existing archive to length 0; a failure is left to the writer,
-// which creates the archive afresh anyway.
+// Cuts an existing archive to length 0, what an empty list leaves of it; a
+// failure is ignored.
 void EmptyFile(const CString& path) {
     ekzip::platform::FileError ignored;
     ekzip::platform::FileHandle file = ekzip::platform::OpenFile(
@@ -21,24 +22,31 @@ void EmptyFile(const CString& path) {
 } // namespace
 
 int CekZipEngine::Zip() {
-    ftHardClose();
-    if (IsExistingFile(ZipFile)) {
-        if (Mode & ModeAskOverwrite) {
-            CString question;
-            question.Format("The zip file %s already exists. Do you want to overwrite it?",
-                            ZipFile.GetString());
-            if (AfxMessageBox(question, MB_YESNO) == IDNO)
-                return 1;
+    return ekzip::engine::WithFrameworkMemoryException([this] {
+        ftHardClose();
+        const bool exists = IsExistingFile(ZipFile) != 0;
+        if (exists) {
+            if (Mode & ModeAskOverwrite) {
+                CString question;
+                question.Format("The zip file %s already exists. Do you want to overwrite it?",
+                                ZipFile.GetString());
+                if (AfxMessageBox(question, MB_YESNO) == IDNO)
+                    return 1;
+            }
+        } else {
+            CString parent = GetParentDir(ZipFile);
+            if (!parent.IsEmpty() && !ekzip::platform::PathExists(parent.str()))
+                CreateDir(parent);
         }
-        EmptyFile(ZipFile);
-    } else {
-        CString parent = GetParentDir(ZipFile);
-        if (!parent.IsEmpty() && !ekzip::platform::PathExists(parent.str()))
-            CreateDir(parent);
-    }
-    if (FileList.IsEmpty())
-        return 1;
-    if (Mode & ModeRelativePaths)
-        CommonPath = GetCommonPath(FileList);
-    return DoZip2();
+        // The writer replaces the archive only once the new one is whole; an
+        // empty list leaves an existing archive empty.
+        if (FileList.IsEmpty()) {
+            if (exists)
+                EmptyFile(ZipFile);
+            return 1;
+        }
+        if (Mode & ModeRelativePaths)
+            CommonPath = GetCommonPath(FileList);
+        return DoZip2();
+    });
 }

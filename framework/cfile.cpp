@@ -54,6 +54,8 @@ CFile::CFile(const char* path, UINT open_flags) {
         AfxThrowFileException(error.m_cause, error.m_lOsError, error.m_strFileName);
 }
 
+CFile::CFile(std::intptr_t handle, const char* path) : handle_(handle), path_(path) {}
+
 CFile::~CFile() {
     if (handle_ != kNoHandle)
         platform::CloseFile(handle_);

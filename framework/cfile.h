@@ -30,6 +30,8 @@ public:
     CFile();
     // Opens the file or throws CFileException.
     CFile(const char* path, UINT open_flags);
+    // Takes over a file that the platform opened; errors name path.
+    CFile(std::intptr_t handle, const char* path);
     ~CFile() override;
     CFile(const CFile&) = delete;
     CFile& operator=(const CFile&) = delete;

@@ -12,6 +12,8 @@
 #include "host/ekzip_app.h"
 #include "platform/platform.h"
 
+#include <algorithm>
+
 namespace {
 
 constexpr char kSep = ekzip::platform::kPathSeparator;
@@ -30,11 +32,20 @@ CString InFolder(const char* folder, const char* name) {
     return path;
 }
 
-// The listed files and the two workbooks, and nothing else.
+// How many names the host's count takes from its list: a count larger than
+// the list selects nothing beyond it. A missing name would otherwise leave
+// the bare folder, which selects, or takes out, all of its files.
+int NamesInList(CStrList& names, int name_count) {
+    return std::min(name_count, names.GetCount());
+}
+
+// The listed files and the two workbooks, and nothing else. Both kinds of
+// archive are put on the disk before they replace the old ones: the host
+// deletes the files they hold once they are written.
 int PackProject(const CString& zip_file, const CString& folder, CStrList& names, int name_count,
                 int recurse) {
-    CekZipEngine engine(zip_file, ModeShowMessages | ModeCopyLocked);
-    for (int i = 0; i < name_count; ++i)
+    CekZipEngine engine(zip_file, ModeShowMessages | ModeCopyLocked | ModeSyncArchive);
+    for (int i = 0; i < NamesInList(names, name_count); ++i)
         engine.AddFile(InFolder(folder, names.GetTextAt(i, nullptr)), recurse);
     engine.AddFile(InFolder(folder, kCostBasisWorkbook), recurse);
     engine.AddFile(InFolder(folder, kModelLinkWorkbook), recurse);
@@ -45,9 +56,10 @@ int PackProject(const CString& zip_file, const CString& folder, CStrList& names,
 // the workbooks; then the whole output subfolder, whatever was taken out.
 int PackFolder(const CString& zip_file, const CString& folder, CStrList& names, int name_count,
                int recurse) {
-    CekZipEngine engine(zip_file, ModeShowMessages | ModeRelativePaths | ModeCopyLocked);
+    CekZipEngine engine(zip_file,
+                        ModeShowMessages | ModeRelativePaths | ModeCopyLocked | ModeSyncArchive);
     engine.AddFile(InFolder(folder, "*"), recurse);
-    for (int i = 0; i < name_count; ++i)
+    for (int i = 0; i < NamesInList(names, name_count); ++i)
         engine.DeleteFile(InFolder(folder, names.GetTextAt(i, nullptr)), recurse);
     engine.DeleteFile(InFolder(folder, "*.lck"), recurse);
     CString pattern;

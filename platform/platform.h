@@ -102,6 +102,50 @@ void CloseFile(FileHandle file);
 bool CopyFileReplacing(const std::string& from, const std::string& to);
 bool RemoveFile(const std::string& path);
 
+// ---- Replacing files -------------------------------------------------------
+// A file is replaced by writing its successor under a temporary name beside
+// it and renaming that over it in one step, so that a failure or an
+// interruption leaves the old file whole and at most the temporary one.
+
+// How every replacement's name ends. Together with its leading dot it keeps
+// a replacement from being taken for an archive ("*.ezp", "*.szp").
+constexpr char kReplacementSuffix[] = ".ekzip-tmp";
+
+// Whether final_path, when it exists, may be replaced: it opens for writing,
+// so a folder or a read-only file fails as writing it in place would. Keeps
+// nothing open, and on Windows lets another run rename over it meanwhile.
+bool CheckReplaceable(const std::string& final_path, FileError& error);
+// Creates the replacement of final_path, empty and open for writing, in
+// final_path's folder: a leading dot, final_path's file name, a random part
+// and kReplacementSuffix. Created exclusively, never through a link; on
+// Windows others may delete it while it is open, so that an interrupted run
+// can still remove it. kNoFile on failure, with error.
+FileHandle CreateReplacement(const std::string& final_path, std::string& replacement_path,
+                             FileError& error);
+// Puts the closed replacement in final_path's place in one step: POSIX
+// rename, Windows MoveFileExA with MOVEFILE_REPLACE_EXISTING and
+// MOVEFILE_WRITE_THROUGH. With sync its bytes reach the disk first (fsync,
+// FlushFileBuffers; on POSIX the folder's new entry after), so that a power
+// loss leaves one whole file, old or new.
+bool RenameReplacing(const std::string& replacement_path, const std::string& final_path, bool sync,
+                     FileError& error);
+
+// The replacement being written now, kept in a fixed buffer for a signal
+// handler; null forgets it. One at a time: the latest call wins.
+void SetPendingReplacement(const char* path);
+// Removes the pending replacement, if any, and forgets it; true when a file
+// was removed. Async-signal-safe: an atomic flag and unlink or DeleteFileA.
+bool RemovePendingReplacement();
+
+// Test hook: from now on WriteFile fails with "disk full" (cause 13) once
+// max_bytes more bytes were written through it; UINT64_MAX removes the
+// budget.
+void SetWriteBudgetForTesting(uint64_t max_bytes);
+
+// What a failed opening means, in a few words ("no such file", "path too
+// long", "not a regular file"...), for reports of a left-out file.
+const char* DescribeOpenFailure(const FileError& error);
+
 // ---- Memory ----------------------------------------------------------------
 
 // A zero-filled block, or null when memory is short. Released with FreeBlock.

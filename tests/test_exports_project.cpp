@@ -280,3 +280,22 @@ TEST_F(ProjectExports, DeletingWithNeitherArchivePresentDoesNothing) {
 }
 
 } // namespace
+
+// A count beyond the list's end takes nothing more: without the mend each
+// missing name became the bare project folder, which packed every file of
+// it into a project archive and took every file out of a folder archive.
+TEST_F(ProjectExports, NameCountBeyondTheListSelectsNothingMore) {
+    Make({"a.txt", "b.txt", "other.txt", "ModelLinkSetup.xlsx"});
+    const std::string project_archive = scratch / "proj.ezp";
+    EXPECT_EQ(ekzipengine_ezp_szp(CekString(project_archive.c_str()), CekString(project.c_str()),
+                                  ListOf({"a.txt"}), 5, 0, 1),
+              1);
+    EXPECT_EQ(EntriesOf(project_archive),
+              (std::vector<std::string>{"ModelLinkSetup.xlsx", "a.txt"}));
+
+    const std::string folder_archive = scratch / "proj.szp";
+    EXPECT_EQ(ekzipengine_ezp_szp(CekString(folder_archive.c_str()), CekString(project.c_str()),
+                                  ListOf({"a.txt"}), 5, 0, 2),
+              1);
+    EXPECT_EQ(EntriesOf(folder_archive), (std::vector<std::string>{"b.txt", "other.txt"}));
+}

@@ -380,7 +380,8 @@ TEST(ArchiveWriter, StoresWhatAChangingFileYieldsAndNoMore) {
         ScriptedSource source(c.length, content);
         CMemFile archive;
         ekzip::engine::ArchiveWriter writer(archive, 1, c.length);
-        ASSERT_TRUE(writer.StoreFile(source, "s.bin", "s.bin"));
+        ASSERT_EQ(writer.StoreFile(source, "s.bin", "s.bin"),
+                  ekzip::engine::ArchiveWriter::Stored::kStored);
 
         size_t size = static_cast<size_t>(archive.GetLength());
         BYTE* bytes = archive.Detach();

@@ -11,7 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 namespace fs = std::filesystem;
 namespace platform = ekzip::platform;
@@ -145,4 +148,63 @@ TEST(ZipLocked, CopyThatCannotBeOpenedIsReportedWithTheCopysCause) {
     EXPECT_TRUE(ReadRawArchiveFile(dir / "out.ezp").empty());
     EXPECT_EQ(ui.Texts(), std::vector<std::string>{"Zip file " + held + " error: error code = 5"});
     EXPECT_EQ(ReadFile(copy.path()), "held"); // the copy was made
+}
+
+namespace {
+
+// Points the temporary folder variables somewhere unusable for one test, so
+// that the system names no temporary folder.
+class NoTemporaryFolder {
+public:
+    explicit NoTemporaryFolder(const ScratchDir& dir) {
+        const std::string unusable = dir / ("missing/" + std::string(300, 't'));
+        for (const char* name : {"TMPDIR", "TMP", "TEMP"}) {
+            const char* value = std::getenv(name);
+            // An unset variable is restored unset: "NAME" removes it for
+            // the C library here, "NAME=" does on Windows.
+            saved_.push_back(value                  ? std::string(name) + "=" + value
+                             : platform::kHasDrives ? std::string(name) + "="
+                                                    : std::string(name));
+            Set(std::string(name) + "=" + unusable);
+        }
+    }
+    ~NoTemporaryFolder() {
+        for (const std::string& assignment : saved_)
+            Set(assignment);
+    }
+    NoTemporaryFolder(const NoTemporaryFolder&) = delete;
+    NoTemporaryFolder& operator=(const NoTemporaryFolder&) = delete;
+
+private:
+    static void Set(const std::string& assignment) {
+        static std::vector<std::string> kept; // putenv keeps the very text it is given
+        kept.push_back(assignment);
+        putenv(kept.back().data());
+    }
+    std::vector<std::string> saved_;
+};
+
+} // namespace
+
+TEST(ZipLocked, NoCopyIsMadeWhenTheSystemNamesNoTemporaryFolder) {
+    ScratchDir dir;
+    ScriptedUi ui;
+    const std::string name = UniqueName(dir, "-held.txt");
+    const std::string held = dir / name;
+    WriteFile(held, "held");
+    Holder holder(held);
+    ASSERT_TRUE(holder.holding());
+    NoTemporaryFolder no_temp(dir);
+    if (!platform::GetTempFolder().empty())
+        GTEST_SKIP() << "the system still names a temporary folder";
+    // Without the folder the copy would land in the root.
+    const std::string in_root = std::string(1, platform::kPathSeparator) + name;
+
+    ASSERT_EQ(ZipPaths(dir / "out.ezp", ModeShowMessages | ModeCopyLocked, {held}), 1);
+
+    EXPECT_TRUE(ReadRawArchiveFile(dir / "out.ezp").empty());
+    EXPECT_EQ(ui.Texts(), std::vector<std::string>{"Zip file " + held + " error: error code = 11"});
+    EXPECT_FALSE(FileExists(in_root));
+    std::error_code ignored;
+    fs::remove(in_root, ignored);
 }

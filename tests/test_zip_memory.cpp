@@ -143,7 +143,7 @@ TEST(ZipMemory, LaterFilesAreCutToTheLoweredPieceLimit) {
     EXPECT_EQ(joined, first + second + third);
 }
 
-TEST(ZipMemory, NoBlockAtAllDeletesTheArchive) {
+TEST(ZipMemory, NoBlockAtAllWritesNoArchive) {
     for (int mode : {static_cast<int>(ModeShowMessages), 0}) {
         SCOPED_TRACE(mode);
         ScratchDir dir;

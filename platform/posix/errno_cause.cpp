@@ -1,5 +1,7 @@
 #include "platform/posix/errno_cause.h"
 
+#include "platform/failure_words.h"
+
 #include <cerrno>
 
 namespace ekzip::platform {
@@ -52,6 +54,30 @@ FileError ErrnoFailure() {
     failure.os_error = errno;
     failure.cause = CauseOfErrno(errno);
     return failure;
+}
+
+const char* DescribeOpenFailure(const FileError& error) {
+    switch (error.os_error) {
+    case ENOENT:
+        return "no such file";
+    case ENAMETOOLONG:
+        return "path too long";
+    case ENOTDIR:
+        return "a folder on its path is a file";
+    case ELOOP:
+        return "too many links on its path";
+    case EACCES:
+    case EPERM:
+        return "access denied";
+    case EISDIR:
+        return "a folder, not a file";
+    case EINVAL:
+        return "not a regular file"; // OpenFile's answer for pipes, sockets, devices
+    case EWOULDBLOCK:
+        return "held open by another program";
+    default:
+        return WordsForCause(error.cause);
+    }
 }
 
 } // namespace ekzip::platform

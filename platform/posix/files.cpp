@@ -1,6 +1,8 @@
 #include "platform/open_faults.h"
 #include "platform/platform.h"
+#include "platform/posix/deep_path.h"
 #include "platform/posix/errno_cause.h"
+#include "platform/write_budget.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -80,10 +82,14 @@ FileHandle OpenFile(const std::string& path, Access access, Share share, Creatio
                     FileError& error) {
     if (OpenFaultFor(path, error))
         return kNoFile;
-    int fd;
-    do
-        fd = open(path.c_str(), OpenFlagsOf(access, creation), 0666);
-    while (fd < 0 && errno == EINTR);
+    // A path of any length opens, relative to the folders on its way.
+    DeepPath deep(path);
+    int fd = -1;
+    if (deep.ok()) {
+        do
+            fd = openat(deep.folder(), deep.rest(), OpenFlagsOf(access, creation), 0666);
+        while (fd < 0 && errno == EINTR);
+    }
     if (fd < 0) {
         error = OpenFailure(path);
         return kNoFile;
@@ -132,6 +138,8 @@ bool ReadFile(FileHandle file, void* buffer, size_t count, size_t& done, FileErr
 
 bool WriteFile(FileHandle file, const void* buffer, size_t count, FileError& error) {
     const char* from = static_cast<const char*>(buffer);
+    const size_t wanted = count;
+    count = WritableBytes(count); // what a test's budget lets through
     while (count > 0) {
         ssize_t put = write(static_cast<int>(file), from, count);
         if (put < 0 && errno == EINTR)
@@ -146,6 +154,10 @@ bool WriteFile(FileHandle file, const void* buffer, size_t count, FileError& err
         }
         from += put;
         count -= static_cast<size_t>(put);
+    }
+    if (from - static_cast<const char*>(buffer) < static_cast<ptrdiff_t>(wanted)) {
+        error = {13, ENOSPC};
+        return false;
     }
     return true;
 }

@@ -1,8 +1,10 @@
 #include "platform/platform.h"
+#include "platform/posix/deep_path.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -55,21 +57,27 @@ std::string GetCurrentFolder() {
     }
 }
 
+// The folder is opened relative to the folders on its way and its entries
+// are looked at relative to it, so a tree of any depth can be walked.
 bool ListFolder(const std::string& folder, std::vector<DirEntry>& entries) {
-    DIR* dir = opendir(folder.c_str());
-    if (!dir)
+    DeepPath deep(folder);
+    int fd =
+        deep.ok() ? openat(deep.folder(), deep.rest(), O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1;
+    if (fd < 0)
         return false;
-    std::string prefix = folder;
-    if (prefix.back() != '/')
-        prefix += '/';
+    DIR* dir = fdopendir(fd);
+    if (!dir) {
+        close(fd);
+        return false;
+    }
     entries.clear();
     while (dirent* entry = readdir(dir)) {
         DirEntry found;
         found.name = entry->d_name;
-        // stat, not lstat: a link to a folder is walked as a folder.
+        // Links followed: a link to a folder is walked as a folder.
         struct stat info;
         found.is_directory =
-            stat((prefix + found.name).c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+            fstatat(dirfd(dir), entry->d_name, &info, 0) == 0 && S_ISDIR(info.st_mode);
         entries.push_back(std::move(found));
     }
     closedir(dir);

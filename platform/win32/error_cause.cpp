@@ -1,5 +1,7 @@
 #include "platform/win32/error_cause.h"
 
+#include "platform/failure_words.h"
+
 #include "platform/win32/windows_api.h"
 
 namespace ekzip::platform {
@@ -65,6 +67,23 @@ FileError LastErrorFailure() {
     failure.os_error = static_cast<long>(code);
     failure.cause = CauseOfWindowsError(code);
     return failure;
+}
+
+const char* DescribeOpenFailure(const FileError& error) {
+    switch (error.os_error) {
+    case ERROR_FILE_NOT_FOUND:
+        return "no such file";
+    case ERROR_PATH_NOT_FOUND:
+        return "no such folder";
+    case ERROR_FILENAME_EXCED_RANGE:
+        return "path too long";
+    case ERROR_ACCESS_DENIED:
+        return "access denied";
+    case ERROR_SHARING_VIOLATION:
+        return "held open by another program";
+    default:
+        return WordsForCause(error.cause);
+    }
 }
 
 } // namespace ekzip::platform

@@ -1,6 +1,7 @@
 #include "platform/open_faults.h"
 #include "platform/platform.h"
 #include "platform/win32/error_cause.h"
+#include "platform/write_budget.h"
 
 #include "platform/win32/windows_api.h"
 
@@ -82,6 +83,8 @@ bool ReadFile(FileHandle file, void* buffer, size_t count, size_t& done, FileErr
 
 bool WriteFile(FileHandle file, const void* buffer, size_t count, FileError& error) {
     const char* from = static_cast<const char*>(buffer);
+    const size_t wanted = count;
+    count = WritableBytes(count); // what a test's budget lets through
     while (count > 0) {
         DWORD wanted = static_cast<DWORD>(std::min<size_t>(count, 0x7FFFFFFF));
         DWORD put = 0;
@@ -95,6 +98,10 @@ bool WriteFile(FileHandle file, const void* buffer, size_t count, FileError& err
         }
         from += put;
         count -= put;
+    }
+    if (from - static_cast<const char*>(buffer) < static_cast<ptrdiff_t>(wanted)) {
+        error = {13, ERROR_DISK_FULL};
+        return false;
     }
     return true;
 }

@@ -1,0 +1,48 @@
+// The new archive of a run, written under a temporary name in the archive's
+// own folder and renamed over the archive only when it is complete: a run
+// that fails, gives up or is interrupted leaves the old archive as it was.
+#pragma once
+
+#include "framework/cfile.h"
+#include "framework/cstring.h"
+
+#include <optional>
+#include <string>
+
+namespace ekzip::engine {
+
+class ArchiveReplacement {
+public:
+    // Checks that an existing archive may be written, then creates the
+    // replacement. A file error leaves as CFileException* naming the archive.
+    explicit ArchiveReplacement(const CString& archive_path);
+    // Removes the replacement unless it was committed.
+    ~ArchiveReplacement();
+    ArchiveReplacement(const ArchiveReplacement&) = delete;
+    ArchiveReplacement& operator=(const ArchiveReplacement&) = delete;
+
+    // The replacement, open for writing; its errors name the archive.
+    CFile& file() { return *file_; }
+    // The replacement's own path, for a writer that opens it itself once
+    // file() is closed.
+    const std::string& path() const { return replacement_path_; }
+
+    // Closes the replacement and renames it over the archive, after putting
+    // it on the disk when sync is set. A failure removes it and leaves as
+    // CFileException* naming the archive.
+    void Commit(bool sync);
+
+private:
+    [[noreturn]] void Fail(int cause, long os_error);
+
+    CString archive_path_;
+    std::string replacement_path_;
+    std::optional<CFile> file_;
+    bool committed_ = false;
+};
+
+// Whether the mode asks for archives to be put on the disk before they
+// replace the old ones (ModeSyncArchive).
+bool SyncArchives(int mode);
+
+} // namespace ekzip::engine

@@ -1,0 +1,56 @@
+#include "engine/left_out.h"
+
+#include "engine/engine_messages.h"
+#include "framework/event_report.h"
+
+#include <cstdio>
+
+namespace ekzip::engine {
+
+std::string PrintablePath(const std::string& path) {
+    std::string shown;
+    for (char ch : path) {
+        auto byte = static_cast<unsigned char>(ch);
+        if (byte >= 0x20 && byte != 0x7F) {
+            shown += ch;
+        } else if (byte == '\n') {
+            shown += "\\n";
+        } else if (byte == '\r') {
+            shown += "\\r";
+        } else if (byte == '\t') {
+            shown += "\\t";
+        } else {
+            char escaped[5];
+            std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
+            shown += escaped;
+        }
+    }
+    return shown;
+}
+
+void ReportLeftOut(int mode, const CString& path, const std::string& detail, int cause,
+                   const char* reason) {
+    CString text;
+    text.Format("Zip file %s error: %s", PrintablePath(path.str()).c_str(), detail.c_str());
+    ShowIfAllowed(mode, text);
+    Event event;
+    event.kind = Event::Kind::kFileLeftOut;
+    event.path = path.GetString();
+    event.cause = cause;
+    event.reason = reason;
+    ReportEvent(event);
+}
+
+void ReportUnstorableName(int mode, const CString& path, const char* reason) {
+    ReportLeftOut(mode, path, std::string("the name cannot be stored: ") + reason + ".", 0, reason);
+}
+
+void ReportNote(const CString& path, const char* reason) {
+    Event event;
+    event.kind = Event::Kind::kNote;
+    event.path = path.GetString();
+    event.reason = reason;
+    ReportEvent(event);
+}
+
+} // namespace ekzip::engine

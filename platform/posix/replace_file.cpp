@@ -1,0 +1,106 @@
+#include "platform/platform.h"
+#include "platform/posix/errno_cause.h"
+#include "platform/replacing.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <random>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utility>
+
+namespace ekzip::platform {
+
+namespace {
+
+// Different in every process and every call, so that concurrent runs never
+// race for one name; O_EXCL settles the rare clash.
+uint32_t RandomPart() {
+    static std::random_device device;
+    static uint32_t counter = 0;
+    return device() ^ (static_cast<uint32_t>(getpid()) * 2654435761u) ^ (++counter << 16);
+}
+
+// The permission bits of the file being replaced, so that a private archive
+// stays private; 0 when there is none.
+mode_t KeptPermissions(const std::string& final_path) {
+    struct stat info;
+    if (lstat(final_path.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+        return 0;
+    return info.st_mode & 0777;
+}
+
+bool SyncPath(const std::string& path, int flags) {
+    int fd = open(path.c_str(), flags | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    bool synced = fsync(fd) == 0;
+    close(fd);
+    return synced;
+}
+
+std::string FolderOf(const std::string& path) {
+    size_t slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+} // namespace
+
+bool CheckReplaceable(const std::string& final_path, FileError& error) {
+    if (!PathExists(final_path))
+        return true;
+    FileHandle file =
+        OpenFile(final_path, Access::kWrite, Share::kDenyNone, Creation::kOpenExisting, error);
+    CloseFile(file);
+    return file != kNoFile;
+}
+
+FileHandle CreateReplacement(const std::string& final_path, std::string& replacement_path,
+                             FileError& error) {
+    const mode_t kept = KeptPermissions(final_path);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string path = ReplacementPath(final_path, RandomPart());
+        int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd >= 0) {
+            if (kept != 0)
+                fchmod(fd, kept);
+            replacement_path = std::move(path);
+            return fd;
+        }
+        if (errno == EEXIST || errno == EINTR)
+            continue;
+        error = ErrnoFailure();
+        if (error.os_error == ENOENT)
+            error.cause = 3; // the folder is missing: a bad path
+        return kNoFile;
+    }
+    error = {5, EEXIST};
+    return kNoFile;
+}
+
+bool RenameReplacing(const std::string& replacement_path, const std::string& final_path, bool sync,
+                     FileError& error) {
+    // Made before the rename: nothing may fail once the archive is replaced.
+    const std::string folder = sync ? FolderOf(final_path) : std::string();
+    if (sync && !SyncPath(replacement_path, O_RDONLY)) {
+        error = ErrnoFailure();
+        return false;
+    }
+    if (rename(replacement_path.c_str(), final_path.c_str()) != 0) {
+        error = ErrnoFailure();
+        return false;
+    }
+    // The new name is durable only once the folder is; its failure leaves
+    // a whole file either way.
+    if (sync)
+        SyncPath(folder, O_RDONLY | O_DIRECTORY);
+    return true;
+}
+
+bool RemoveFileFromSignal(const char* path) {
+    return unlink(path) == 0;
+}
+
+} // namespace ekzip::platform

@@ -1,0 +1,19 @@
+// What both backends share for replacing files: the replacement's name and
+// the record of the one being written now.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace ekzip::platform {
+
+// final_path's replacement for a random value: the same folder, then ".",
+// the file name, ".", eight hex digits and kReplacementSuffix. Where paths
+// are limited to 259 characters the file name is left out when it would not
+// fit, so that a long archive path still gets a replacement.
+std::string ReplacementPath(const std::string& final_path, uint32_t random);
+
+// Removes a file from a signal handler; each backend's own call.
+bool RemoveFileFromSignal(const char* path);
+
+} // namespace ekzip::platform

@@ -1,0 +1,96 @@
+#include "platform/open_faults.h"
+#include "platform/platform.h"
+#include "platform/replacing.h"
+#include "platform/win32/error_cause.h"
+
+#include "platform/win32/windows_api.h"
+
+#include <random>
+#include <utility>
+
+namespace ekzip::platform {
+
+namespace {
+
+// Different in every process and every call, so that concurrent runs never
+// race for one name; CREATE_NEW settles the rare clash.
+uint32_t RandomPart() {
+    static std::random_device device;
+    static uint32_t counter = 0;
+    return device() ^ (static_cast<uint32_t>(GetCurrentProcessId()) * 2654435761u) ^
+           static_cast<uint32_t>(GetTickCount64()) ^ (++counter << 16);
+}
+
+} // namespace
+
+bool CheckReplaceable(const std::string& final_path, FileError& error) {
+    if (!PathExists(final_path))
+        return true;
+    if (OpenFaultFor(final_path, error))
+        return false;
+    HANDLE handle = CreateFileA(final_path.c_str(), GENERIC_WRITE,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        error = LastErrorFailure();
+        return false;
+    }
+    CloseHandle(handle);
+    return true;
+}
+
+FileHandle CreateReplacement(const std::string& final_path, std::string& replacement_path,
+                             FileError& error) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string path = ReplacementPath(final_path, RandomPart());
+        // FILE_SHARE_DELETE alone: nobody else reads or writes it, but an
+        // interrupted run's handler may still delete it.
+        HANDLE handle = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_DELETE, nullptr,
+                                    CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (handle != INVALID_HANDLE_VALUE) {
+            replacement_path = std::move(path);
+            return reinterpret_cast<FileHandle>(handle);
+        }
+        DWORD code = GetLastError();
+        if (code == ERROR_FILE_EXISTS || code == ERROR_ALREADY_EXISTS)
+            continue;
+        error = LastErrorFailure();
+        return kNoFile;
+    }
+    error = {5, ERROR_FILE_EXISTS};
+    return kNoFile;
+}
+
+bool RenameReplacing(const std::string& replacement_path, const std::string& final_path, bool sync,
+                     FileError& error) {
+    if (sync) {
+        HANDLE handle = CreateFileA(replacement_path.c_str(), GENERIC_WRITE,
+                                    FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+        bool flushed = handle != INVALID_HANDLE_VALUE && FlushFileBuffers(handle);
+        if (!flushed)
+            error = LastErrorFailure();
+        if (handle != INVALID_HANDLE_VALUE)
+            CloseHandle(handle);
+        if (!flushed)
+            return false;
+    }
+    // Another run, or a scanner, may hold the old file for a moment.
+    for (int attempt = 0;; ++attempt) {
+        if (MoveFileExA(replacement_path.c_str(), final_path.c_str(),
+                        MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+            return true;
+        DWORD code = GetLastError();
+        if (attempt == 20 || (code != ERROR_ACCESS_DENIED && code != ERROR_SHARING_VIOLATION)) {
+            error = LastErrorFailure();
+            return false;
+        }
+        Sleep(25);
+    }
+}
+
+bool RemoveFileFromSignal(const char* path) {
+    return DeleteFileA(path) != 0;
+}
+
+} // namespace ekzip::platform

@@ -1,0 +1,70 @@
+// A tree deeper than the system's longest path (PATH_MAX) is walked and
+// packed whole: the platform works relative to the folders on the way.
+
+#include "engine/ekzip_engine.h"
+#include "platform/platform.h"
+#include "support/raw_archive.h"
+#include "support/scratch.h"
+#include "support/zip_run.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace fs = std::filesystem;
+using namespace ekzip::testing;
+
+namespace {
+
+constexpr int kLevels = 50;
+const std::string kLevelName(99, 'd'); // 50 levels of 100 bytes: 5,000 deep
+
+// Makes and removes the levels relative to the current folder, since no
+// single path reaches the bottom.
+void MakeDeepTree(const std::string& top, const std::string& content) {
+    CurrentFolder in_top(top);
+    for (int i = 0; i < kLevels; ++i) {
+        fs::create_directory(kLevelName);
+        fs::current_path(kLevelName);
+    }
+    WriteFile("deep.txt", content);
+}
+
+void RemoveDeepTree(const std::string& top) {
+    CurrentFolder in_top(top);
+    for (int i = 0; i < kLevels - 1; ++i)
+        fs::current_path(kLevelName);
+    for (int i = 0; i < kLevels; ++i) {
+        fs::remove_all(kLevelName);
+        fs::current_path("..");
+    }
+}
+
+} // namespace
+
+TEST(ZipDeepTree, FileBeyondTheLongestPathIsSelectedAndStored) {
+    if (ekzip::platform::kHasDrives)
+        GTEST_SKIP() << "the deep-path walk is the POSIX backend's";
+    ScratchDir dir;
+    const std::string top = dir / "top";
+    fs::create_directory(top);
+    WriteFile(dir / "top/shallow.txt", "shallow");
+    MakeDeepTree(top, "at the bottom");
+
+    CekZipEngine engine(CString(dir / "out.ezp"), ModeRelativePaths);
+    engine.AddFile(CString(top + "/"), 1);
+    int result = engine.Zip();
+    std::vector<RawEntry> entries = ReadRawArchiveFile(dir / "out.ezp");
+    RemoveDeepTree(top);
+
+    ASSERT_EQ(result, 1);
+    ASSERT_EQ(entries.size(), 2u);
+    std::string deep_name;
+    for (int i = 0; i < kLevels; ++i)
+        deep_name += kLevelName + "\\";
+    deep_name += "deep.txt";
+    EXPECT_EQ(entries[0].name, deep_name);
+    EXPECT_GT(entries[0].name.size(), 5000u);
+    EXPECT_EQ(entries[0].data, "at the bottom");
+    EXPECT_EQ(entries[1].name, "shallow.txt");
+}
