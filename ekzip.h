@@ -2,6 +2,8 @@
 #pragma once
 
 #include "engine/ekzip_engine.h"
+#include "engine/engine_options.h"
+#include "engine/stored_files.h"
 #include "engine/pending_archive.h"
 #include "format/verify.h"
 #include "format/zip_file_attribute.h"

@@ -4,6 +4,7 @@
 
 #include "engine/archive_replacement.h"
 #include "engine/ekzip_engine.h"
+#include "engine/engine_extension.h"
 #include "engine/hard_close_call.h"
 #include "engine/left_out.h"
 #include "engine/listed_file.h"
@@ -123,8 +124,9 @@ int CekZipEngine::DoZip2() {
                 continue;
             }
             // The name always comes from the listed path, also when a copy is read.
-            std::string entry_name = format::MakeEntryName(
-                path.str(), (Mode & ModeRelativePaths) != 0, CommonPath.str());
+            std::string entry_name =
+                format::MakeEntryName(path.str(), (Mode & ModeRelativePaths) != 0,
+                                      engine::NamingFolder(*extension_, path, CommonPath));
             if (const char* reason = format::UnstorableNameReason(entry_name, path.str(),
                                                                   format::NameFormat::kChunked)) {
                 engine::ReportUnstorableName(Mode, path, reason);

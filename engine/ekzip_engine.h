@@ -22,8 +22,9 @@ enum : int {
 constexpr unsigned long ChunkSize = 0x100000;
 
 namespace ekzip {
-class FileListIndex;
-}
+struct EngineExtension;
+struct EngineAccess;
+} // namespace ekzip
 
 class EKZIP_API CekZipEngine : public CObject {
 public:
@@ -85,7 +86,9 @@ protected:
     int Errors;
 
 private:
-    // Keeps membership tests of FileList fast; rebuilt whenever the list was
-    // changed without the engine.
-    ekzip::FileListIndex* index_;
+    friend struct ekzip::EngineAccess;
+    // Everything beyond the fields above: the index that keeps membership
+    // tests of FileList fast and the choices of engine_options.h. Owned by
+    // the engine; one pointer, so the class's layout stays as it was.
+    ekzip::EngineExtension* extension_;
 };

@@ -1,30 +1,30 @@
 #include "engine/ekzip_engine.h"
 
-#include "engine/file_list_index.h"
+#include "engine/engine_extension.h"
 #include "framework/exceptions.h"
 
 #include <new>
 
 namespace {
 
-ekzip::FileListIndex* NewIndex() {
-    auto* index = new (std::nothrow) ekzip::FileListIndex;
-    if (!index)
+ekzip::EngineExtension* NewExtension() {
+    auto* extension = new (std::nothrow) ekzip::EngineExtension;
+    if (!extension)
         AfxThrowMemoryException();
-    return index;
+    return extension;
 }
 
 } // namespace
 
-CekZipEngine::CekZipEngine(int mode) : Mode(mode), Errors(0), index_(NewIndex()) {}
+CekZipEngine::CekZipEngine(int mode) : Mode(mode), Errors(0), extension_(NewExtension()) {}
 
 CekZipEngine::CekZipEngine(CString zip_file, int mode)
-    : ZipFile(zip_file), Mode(mode), Errors(0), index_(NewIndex()) {}
+    : ZipFile(zip_file), Mode(mode), Errors(0), extension_(NewExtension()) {}
 
 // The fields go in reverse order of declaration: CommonPath, ZipFile, then
 // FileList. Nothing on disk is touched.
 CekZipEngine::~CekZipEngine() {
-    delete index_;
+    delete extension_;
 }
 
 void CekZipEngine::SetZipFile(CString zip_file) {

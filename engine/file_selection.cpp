@@ -1,6 +1,6 @@
 #include "engine/ekzip_engine.h"
 
-#include "engine/file_list_index.h"
+#include "engine/engine_extension.h"
 #include "format/path_split.h"
 #include "platform/platform.h"
 
@@ -27,18 +27,18 @@ void CekZipEngine::DeleteFile(CString file_string, int recurse) {
 }
 
 int CekZipEngine::IsFileInList(CString path) {
-    return index_->Contains(FileList, path) ? 1 : 0;
+    return extension_->index.Contains(FileList, path) ? 1 : 0;
 }
 
 // An archive never lists itself, and no path is listed twice.
 void CekZipEngine::AddSingleFile(CString path) {
     if (IsFileInList(path) || ekzip::SamePath(path, ZipFile))
         return;
-    index_->Append(FileList, path);
+    extension_->index.Append(FileList, path);
 }
 
 void CekZipEngine::DeleteSingleFile(CString path) {
-    index_->RemoveFirst(FileList, path);
+    extension_->index.RemoveFirst(FileList, path);
 }
 
 // Splits the file string into a folder and a pattern for its last component

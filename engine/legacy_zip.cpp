@@ -3,6 +3,7 @@
 // stream stored through the compressed file.
 #include "engine/archive_replacement.h"
 #include "engine/ekzip_engine.h"
+#include "engine/engine_extension.h"
 #include "engine/hard_close_call.h"
 #include "engine/left_out.h"
 #include "engine/listed_file.h"
@@ -38,8 +39,9 @@ int CekZipEngine::DoZip1() {
         for (POSITION pos = files.GetHeadPosition(); pos;) {
             const CString& path = files.GetNext(pos);
             // The name always comes from the listed path, never from a copy's.
-            std::string entry_name =
-                ekzip::format::MakeEntryName(path.str(), relative_paths, CommonPath.str());
+            std::string entry_name = ekzip::format::MakeEntryName(
+                path.str(), relative_paths,
+                ekzip::engine::NamingFolder(*extension_, path, CommonPath));
             if (const char* reason = ekzip::format::UnstorableNameReason(
                     entry_name, path.str(), ekzip::format::NameFormat::kLegacy)) {
                 ekzip::engine::ReportUnstorableName(Mode, path, reason);

@@ -2,6 +2,7 @@
 // DoUnzip2 reads the chunked format entry by entry and rebuilds the files.
 
 #include "engine/ekzip_engine.h"
+#include "engine/engine_extension.h"
 #include "engine/engine_messages.h"
 #include "engine/hard_close_call.h"
 #include "engine/output_path.h"
@@ -165,6 +166,16 @@ void CekZipEngine::DoUnzip2(CString target) {
                 // Refused before anything exists for it; its later chunks
                 // find no open file and no path.
                 ++Errors;
+                if (has_payload)
+                    reader.Skip(header.compressed_length);
+                ReportUnpacking(reader, output_path, files_done, false);
+                if (reader.Position() == archive_size)
+                    break;
+                continue;
+            }
+            if (!ekzip::engine::IsEntryWanted(*extension_, chunk.base, place.path)) {
+                // Left alone at the caller's wish: no error, and its later
+                // chunks find no path.
                 if (has_payload)
                     reader.Skip(header.compressed_length);
                 ReportUnpacking(reader, output_path, files_done, false);

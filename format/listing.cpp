@@ -31,25 +31,30 @@ CekZipFileAttribute MakeRecord(const std::string& base, const EntryHeader& heade
 
 } // namespace
 
-int ListArchive(const std::string& archive_path,
-                const std::function<void(CekZipFileAttribute&)>& add) {
+void WalkEntryHeaders(const std::string& archive_path,
+                      const std::function<void(const EntryHeader&, const ChunkRef&)>& visit) {
     const uint64_t archive_size = ArchiveSize(archive_path);
     ArchiveReader reader(archive_path);
-    int count = 0;
-
     EntryHeader header;
     while (reader.ReadEntryHeader(header) == HeaderRead::kEntry) {
-        ChunkRef chunk = SplitChunkName(header.name);
-        if (chunk.index == 0) {
-            CekZipFileAttribute record = MakeRecord(chunk.base, header);
-            add(record);
-            ++count;
-        }
+        visit(header, SplitChunkName(header.name));
         // Unlike extraction, the listing always skips the compressed length.
         reader.Skip(header.compressed_length);
         if (reader.Position() == archive_size)
             break;
     }
+}
+
+int ListArchive(const std::string& archive_path,
+                const std::function<void(CekZipFileAttribute&)>& add) {
+    int count = 0;
+    WalkEntryHeaders(archive_path, [&](const EntryHeader& header, const ChunkRef& chunk) {
+        if (chunk.index != 0)
+            return;
+        CekZipFileAttribute record = MakeRecord(chunk.base, header);
+        add(record);
+        ++count;
+    });
     return count;
 }
 

@@ -2,12 +2,20 @@
 // gives one record per stored file, made from its entry of chunk index 0.
 #pragma once
 
+#include "format/archive_reader.h"
+#include "format/entry.h"
 #include "format/zip_file_attribute.h"
 
 #include <functional>
 #include <string>
 
 namespace ekzip::format {
+
+// Hands every entry's header and its chunk reference to visit, in archive
+// order, reading headers only and skipping payloads. An archive that cannot
+// be opened has no entries.
+void WalkEntryHeaders(const std::string& archive_path,
+                      const std::function<void(const EntryHeader&, const ChunkRef&)>& visit);
 
 // Hands the record of every stored file, in archive order, to add; returns
 // how many it handed. An archive that cannot be opened lists nothing.

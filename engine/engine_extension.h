@@ -1,0 +1,41 @@
+// What an engine keeps beyond its declared fields: the file list's index
+// and the choices of engine_options.h. The class holds one pointer to it,
+// so that the exported layout never changes when this grows.
+#pragma once
+
+#include "engine/ekzip_engine.h"
+#include "engine/engine_options.h"
+#include "engine/file_list_index.h"
+
+#include <optional>
+#include <string>
+
+namespace ekzip {
+
+struct EngineExtension {
+    FileListIndex index;
+    std::optional<std::string> entry_base_folder; // unset: the common folder rule
+    EntryFilter entry_filter;                     // empty: every entry is restored
+};
+
+// The one way into an engine's extension, for the library's own code.
+struct EngineAccess {
+    static EngineExtension& Of(CekZipEngine& engine) { return *engine.extension_; }
+    static const EngineExtension& Of(const CekZipEngine& engine) { return *engine.extension_; }
+};
+
+namespace engine {
+
+// The folder that Zip cuts from a listed path to name its entry: the base
+// folder when one is set and the path lies below it, "" (whole path) when
+// one is set and it does not, else the common folder.
+std::string NamingFolder(const EngineExtension& extension, const CString& path,
+                         const CString& common_path);
+
+// Whether Unzip restores the stored file entry_base at output_path.
+bool IsEntryWanted(const EngineExtension& extension, const std::string& entry_base,
+                   const std::string& output_path);
+
+} // namespace engine
+
+} // namespace ekzip

@@ -1,0 +1,70 @@
+// The engine's opt-in choices: entry names relative to a base folder, and
+// the filter of the entries Unzip restores.
+#include "engine/engine_extension.h"
+#include "engine/match_criteria.h"
+
+#include <algorithm>
+
+namespace ekzip {
+
+namespace {
+
+bool IsSeparator(char ch) {
+    return ch == '\\' || ch == '/';
+}
+
+// Whether path lies below folder: folder's text, then a separator (or
+// folder ends in one itself, as a root does).
+bool LiesBelow(const std::string& path, const std::string& folder) {
+    if (path.size() <= folder.size() || path.compare(0, folder.size(), folder) != 0)
+        return false;
+    return folder.empty() || IsSeparator(folder.back()) || IsSeparator(path[folder.size()]);
+}
+
+std::string WithBackslashes(std::string text) {
+    std::replace(text.begin(), text.end(), '/', '\\');
+    return text;
+}
+
+} // namespace
+
+void SetEntryBaseFolder(CekZipEngine& engine, const char* base_folder) {
+    EngineExtension& extension = EngineAccess::Of(engine);
+    if (base_folder)
+        extension.entry_base_folder = base_folder;
+    else
+        extension.entry_base_folder.reset();
+}
+
+void SetEntryFilter(CekZipEngine& engine, EntryFilter filter) {
+    EngineAccess::Of(engine).entry_filter = std::move(filter);
+}
+
+bool MatchesEntryName(const char* entry_name, const char* typed) {
+    std::string name = WithBackslashes(entry_name ? entry_name : "");
+    std::string pattern = WithBackslashes(typed ? typed : "");
+    CString name_text(name.c_str());
+    if (name_text.CompareNoCase(pattern.c_str()) == 0)
+        return true;
+    return MatchName(name_text, CString(pattern.c_str()));
+}
+
+namespace engine {
+
+std::string NamingFolder(const EngineExtension& extension, const CString& path,
+                         const CString& common_path) {
+    if (!extension.entry_base_folder)
+        return common_path.str();
+    const std::string& base = *extension.entry_base_folder;
+    return LiesBelow(path.str(), base) ? base : std::string();
+}
+
+bool IsEntryWanted(const EngineExtension& extension, const std::string& entry_base,
+                   const std::string& output_path) {
+    return !extension.entry_filter ||
+           extension.entry_filter(entry_base.c_str(), output_path.c_str());
+}
+
+} // namespace engine
+
+} // namespace ekzip

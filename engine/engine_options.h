@@ -1,0 +1,36 @@
+// Choices an engine offers beyond its mode word, for programs that want
+// more than the host's rules (the command-line tool names entries as the
+// user typed them and restores only the entries asked for). Each is off
+// until set, and an engine whose choices are never set behaves exactly as
+// one of a build without them.
+#pragma once
+
+#include "ekzip_engine.h"
+
+#include <functional>
+
+namespace ekzip {
+
+// Under ModeRelativePaths, names each listed path that lies below
+// base_folder (its text, then a separator) by the path relative to it, and
+// every other path by its whole text less the drive, in place of the common
+// folder rule; Zip still sets CommonPath. An empty base_folder names every
+// entry by its whole path less the drive; null returns to the common
+// folder rule. The folder is compared character for character, like the
+// common folder.
+EKZIP_API void SetEntryBaseFolder(CekZipEngine& engine, const char* base_folder);
+
+// Asked once for each stored file before Unzip creates anything for it,
+// with its stored name (no chunk suffix, backslashes as stored) and the
+// path it would be restored to: false leaves that file alone, with no
+// error, no message and no entry in FileList. An empty filter restores
+// every entry.
+using EntryFilter = std::function<bool(const char* entry_name, const char* output_path)>;
+EKZIP_API void SetEntryFilter(CekZipEngine& engine, EntryFilter filter);
+
+// Whether a stored name is the one a person typed, or matches it as a
+// pattern by the engine's wildcard rules (those of MatchCriteria), with '/'
+// and '\\' taken as the same separator on both sides.
+EKZIP_API bool MatchesEntryName(const char* entry_name, const char* typed);
+
+} // namespace ekzip

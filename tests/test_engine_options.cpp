@@ -1,0 +1,233 @@
+// The engine's opt-in choices: entry names relative to a base folder, the
+// entry filter of Unzip, the match of typed member names, the streamed
+// listing of whole files; and the class layout that hosts were built with.
+#include "engine/ekzip_engine.h"
+#include "engine/engine_options.h"
+#include "engine/stored_files.h"
+
+#include "support/archive_bytes.h"
+#include "support/scratch.h"
+#include "support/zip_run.h"
+
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace {
+
+using ekzip::testing::ScratchDir;
+
+// The class as the header declared it before the choices existed: a host
+// built then allocates and reaches the fields by this layout.
+struct EarlierLayout : CObject {
+    CStringList FileList;
+    CString ZipFile;
+    CString CommonPath;
+    int Mode;
+    int Errors;
+    void* index_;
+};
+
+struct LayoutProbe : CekZipEngine {
+    template <typename Field> size_t OffsetOf(const Field& field) const {
+        return static_cast<size_t>(
+            reinterpret_cast<const char*>(&field) -
+            reinterpret_cast<const char*>(static_cast<const CObject*>(this)));
+    }
+    std::vector<size_t> Offsets() const {
+        return {OffsetOf(FileList), OffsetOf(ZipFile), OffsetOf(CommonPath), OffsetOf(Mode),
+                OffsetOf(Errors)};
+    }
+};
+
+std::vector<size_t> EarlierOffsets() {
+    EarlierLayout earlier{};
+    auto at = [&](const auto& field) {
+        return static_cast<size_t>(reinterpret_cast<const char*>(&field) -
+                                   reinterpret_cast<const char*>(static_cast<CObject*>(&earlier)));
+    };
+    return {at(earlier.FileList), at(earlier.ZipFile), at(earlier.CommonPath), at(earlier.Mode),
+            at(earlier.Errors)};
+}
+
+TEST(EngineLayoutTest, FieldsAndSizeAsHostsWereBuiltWith) {
+    EXPECT_EQ(sizeof(CekZipEngine), sizeof(EarlierLayout));
+    EXPECT_EQ(LayoutProbe().Offsets(), EarlierOffsets());
+}
+
+// Stored names of a zip of dir's files a/x.txt, a/b/y.txt and top.txt.
+class EntryBaseFolderTest : public ::testing::Test {
+protected:
+    EntryBaseFolderTest() {
+        for (const char* name : {"a/x.txt", "a/b/y.txt", "top.txt"})
+            ekzip::testing::WriteFile(dir / name, name);
+    }
+    std::vector<std::string> StoredNames(int mode, const char* base_folder,
+                                         const std::vector<std::string>& relative) {
+        CekZipEngine engine(CString(dir / "out.ezp"), mode);
+        for (const std::string& path : relative)
+            engine.GetFileList().AddTail((dir / path).c_str());
+        if (base_folder)
+            ekzip::SetEntryBaseFolder(engine, base_folder);
+        EXPECT_EQ(engine.Zip(), 1);
+        std::vector<std::string> names;
+        for (const auto& entry : ekzip::testing::ReadRawArchiveFile(dir / "out.ezp"))
+            names.push_back(entry.name);
+        return names;
+    }
+    // The native path of dir less its drive, in backslashes, no leading one.
+    std::string WholeName(const std::string& relative) {
+        std::string name = dir / relative;
+        if (name.size() > 1 && name[1] == ':')
+            name.erase(0, 2);
+        for (char& ch : name)
+            ch = ch == '/' ? '\\' : ch;
+        return name.substr(name.find_first_not_of('\\'));
+    }
+    ScratchDir dir;
+};
+
+TEST_F(EntryBaseFolderTest, NamesBelowTheBaseFolderAreRelativeToIt) {
+    const std::vector<std::string> files = {"a/x.txt", "a/b/y.txt"};
+    // The common folder rule would give x.txt and b\y.txt.
+    EXPECT_EQ(StoredNames(ModeRelativePaths, dir.path().c_str(), files),
+              (std::vector<std::string>{"a\\x.txt", "a\\b\\y.txt"}));
+    EXPECT_EQ(StoredNames(ModeRelativePaths, (dir / "a").c_str(), files),
+              (std::vector<std::string>{"x.txt", "b\\y.txt"}));
+}
+
+TEST_F(EntryBaseFolderTest, OtherPathsKeepTheirWholePathLessTheDrive) {
+    const std::vector<std::string> files = {"a/x.txt", "top.txt"};
+    EXPECT_EQ(StoredNames(ModeRelativePaths, (dir / "a/b").c_str(), files),
+              (std::vector<std::string>{WholeName("a/x.txt"), WholeName("top.txt")}));
+    EXPECT_EQ(StoredNames(ModeRelativePaths, "", files),
+              (std::vector<std::string>{WholeName("a/x.txt"), WholeName("top.txt")}));
+    // A folder that only begins with the base folder's text is not below it.
+    EXPECT_EQ(StoredNames(ModeRelativePaths, (dir.path() + "x").c_str(), {"top.txt"}),
+              (std::vector<std::string>{WholeName("top.txt")}));
+}
+
+TEST_F(EntryBaseFolderTest, UnsetOrWithoutRelativePathsTheModeRuleHolds) {
+    const std::vector<std::string> files = {"a/x.txt", "a/b/y.txt"};
+    EXPECT_EQ(StoredNames(ModeRelativePaths, nullptr, files),
+              (std::vector<std::string>{"x.txt", "b\\y.txt"}));
+    EXPECT_EQ(StoredNames(0, dir.path().c_str(), files),
+              (std::vector<std::string>{"x.txt", "y.txt"}));
+
+    CekZipEngine engine(CString(dir / "out.ezp"), ModeRelativePaths);
+    engine.GetFileList().AddTail((dir / "a/x.txt").c_str());
+    engine.GetFileList().AddTail((dir / "a/b/y.txt").c_str());
+    ekzip::SetEntryBaseFolder(engine, dir.path().c_str());
+    ekzip::SetEntryBaseFolder(engine, nullptr); // back to the common folder
+    ASSERT_EQ(engine.Zip(), 1);
+    EXPECT_EQ(ekzip::testing::ReadRawArchiveFile(dir / "out.ezp")[1].name, "b\\y.txt");
+}
+
+class EntryFilterTest : public ::testing::Test {
+protected:
+    EntryFilterTest() {
+        big = ekzip::testing::RandomBytes(ChunkSize + 10);
+        ekzip::testing::WriteFile(dir / "in.ezp",
+                                  ekzip::testing::EntryBytes("a\\x.txt", "x") +
+                                      ekzip::testing::ChunkedEntryBytes("big.bin", big, ChunkSize) +
+                                      ekzip::testing::EntryBytes("a\\y.txt", "y"));
+    }
+    ScratchDir dir;
+    std::string big;
+};
+
+TEST_F(EntryFilterTest, OnlyTheChosenFilesAreRestoredAndTheRestIsNoError) {
+    struct Case {
+        std::vector<std::string> wanted;
+        std::vector<std::string> restored;
+        int listed; // FileList holds a chunked file once per chunk
+    };
+    const Case cases[] = {
+        {{"a\\x.txt", "big.bin", "a\\y.txt"}, {"a/x.txt", "a/y.txt", "big.bin"}, 4},
+        {{"big.bin"}, {"big.bin"}, 2},
+        {{"a\\y.txt"}, {"a/y.txt"}, 1},
+        {{}, {}, 0},
+    };
+    for (const Case& c : cases) {
+        ScratchDir out;
+        CekZipEngine engine(CString(dir / "in.ezp"), ModeRelativePaths);
+        std::vector<std::string> asked;
+        std::vector<std::string> paths;
+        ekzip::SetEntryFilter(engine, [&](const char* entry_name, const char* output_path) {
+            asked.push_back(entry_name);
+            paths.push_back(output_path);
+            for (const std::string& name : c.wanted)
+                if (name == entry_name)
+                    return true;
+            return false;
+        });
+        EXPECT_EQ(engine.Unzip(CString(out.path())), 1);
+        EXPECT_EQ(engine.GetErrors(), 0);
+        EXPECT_EQ(asked, (std::vector<std::string>{"a\\x.txt", "big.bin", "a\\y.txt"}))
+            << "asked once per file, chunks together";
+        EXPECT_EQ(paths,
+                  (std::vector<std::string>{out / "a/x.txt", out / "big.bin", out / "a/y.txt"}));
+        EXPECT_EQ(ekzip::testing::FilesBelow(out.path()), c.restored);
+        EXPECT_EQ(engine.GetFilesCount(), c.listed);
+        if (c.listed == 2) {
+            EXPECT_EQ(ekzip::testing::ReadFile(out / "big.bin"), big);
+        }
+    }
+}
+
+TEST(MatchesEntryNameTest, StoredNamesAndPatternsWithEitherSeparator) {
+    struct Case {
+        const char* name;
+        const char* typed;
+        bool matches;
+    };
+    const Case cases[] = {
+        {"proj\\doc\\b.txt", "proj/doc/b.txt", true},
+        {"proj\\doc\\b.txt", "proj\\doc\\b.txt", true},
+        {"proj\\doc\\b.txt", "PROJ/DOC/B.TXT", true}, // the engine's match ignores case
+        {"proj\\doc\\b.txt", "proj/doc", false},      // a folder is no member
+        {"proj\\doc\\b.txt", "proj/doc/*", true},
+        {"proj\\doc\\b.txt", "proj/*/b.txt", true},
+        {"proj\\doc\\b.txt", "*.txt", true},
+        {"proj\\doc\\b.txt", "b.txt", false},
+        {"a.b.txt", "*.txt", false}, // the '*' binds to the first dot
+        {"a[1].txt", "a[1].txt", true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ekzip::MatchesEntryName(c.name, c.typed), c.matches) << c.name << " " << c.typed;
+}
+
+TEST(ListStoredFilesTest, OneRecordPerFileWithItsChunksSummed) {
+    ScratchDir dir;
+    std::string big = ekzip::testing::RandomBytes(2 * ChunkSize + 5);
+    std::string chunked = ekzip::testing::ChunkedEntryBytes("sub\\big.bin", big, ChunkSize);
+    std::string plain = ekzip::testing::EntryBytes("small.txt", "small");
+    // A chunk that follows another file's entry finds no file and is passed over.
+    std::string stray = ekzip::testing::EntryBytes("other.bin##1##", "stray");
+    ekzip::testing::WriteFile(dir / "in.ezp",
+                              plain + chunked + stray + ekzip::testing::EntryBytes("e.txt", ""));
+
+    std::vector<ekzip::StoredFile> files;
+    uint64_t count = ekzip::ListStoredFiles(
+        (dir / "in.ezp").c_str(), [&](const ekzip::StoredFile& f) { files.push_back(f); });
+    ASSERT_EQ(count, 3u);
+    ASSERT_EQ(files.size(), 3u);
+    EXPECT_EQ(files[0].entry_name, "small.txt");
+    EXPECT_EQ(files[0].chunks, 1u);
+    EXPECT_EQ(files[0].length, 5u);
+    EXPECT_EQ(files[0].compressed_length, ekzip::testing::Deflate("small").size());
+    EXPECT_EQ(files[1].entry_name, "sub\\big.bin");
+    EXPECT_EQ(files[1].length, big.size());
+    EXPECT_EQ(files[1].chunks, 3u);
+    EXPECT_GT(files[1].compressed_length, 2 * ChunkSize) << "random bytes do not shrink";
+    EXPECT_EQ(files[2].entry_name, "e.txt");
+    EXPECT_EQ(files[2].length, 0u);
+
+    EXPECT_EQ(ekzip::ListStoredFiles((dir / "missing.ezp").c_str(),
+                                     [](const ekzip::StoredFile&) { FAIL(); }),
+              0u);
+}
+
+} // namespace
