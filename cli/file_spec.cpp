@@ -90,4 +90,32 @@ std::string ToFolderPath(const std::string& typed) {
     return folder;
 }
 
+std::string ShownPath(const std::string& path) {
+    std::string folder = ToFolderPath(".");
+    if (folder.empty() || path.size() <= folder.size() ||
+        path.compare(0, folder.size(), folder) != 0)
+        return path;
+    if (EndsWithSeparator(folder))
+        return path.substr(folder.size());
+    return IsSeparator(path[folder.size()]) ? path.substr(folder.size() + 1) : path;
+}
+
+bool IsAbsoluteTyped(const std::string& typed) {
+    if (!typed.empty() && IsSeparator(typed[0]))
+        return true;
+    return kWindowsPaths && typed.size() >= 2 && IsDriveLetter(typed[0]) && typed[1] == ':';
+}
+
+bool HasParentComponent(const std::string& typed) {
+    for (size_t begin = 0; begin <= typed.size();) {
+        size_t end = begin;
+        while (end < typed.size() && !IsSeparator(typed[end]))
+            ++end;
+        if (typed.compare(begin, end - begin, "..") == 0)
+            return true;
+        begin = end + 1;
+    }
+    return false;
+}
+
 } // namespace ekzip::cli

@@ -30,4 +30,14 @@ std::string ToFileString(const std::string& typed);
 // its own).
 std::string ToFolderPath(const std::string& typed);
 
+// A path as a message shows it: relative to the current folder when it lies
+// below it, as the user most likely typed it; else unchanged.
+std::string ShownPath(const std::string& path);
+
+// Whether a typed path is absolute: it starts with a separator or a drive.
+bool IsAbsoluteTyped(const std::string& typed);
+
+// Whether a typed path has a ".." component.
+bool HasParentComponent(const std::string& typed);
+
 } // namespace ekzip::cli

@@ -11,8 +11,9 @@ const char kGeneral[] = R"(Usage: ekzip COMMAND [options] ARGUMENTS...
 
 Archives in the EkZip chunked format:
   zip [options] ARCHIVE FILESPEC...   pack files, patterns and folders
-  unzip [-j] [-q] ARCHIVE [FOLDER]    restore an archive
-  list ARCHIVE                        show what an archive holds
+  unzip [options] ARCHIVE [MEMBER...] [-d FOLDER]
+                                      restore an archive, or some of its files
+  list [-v] [--json] ARCHIVE          show what an archive holds
   verify ARCHIVE                      check every entry without writing anything
 
 Project archives, as the host application makes them:
@@ -23,10 +24,10 @@ Project archives, as the host application makes them:
   ekzip help COMMAND   the options and details of one command
   ekzip --version      the version of this program
 
-Exit status: 0 success; 1 the work failed (an archive did not pack or
-restore, verify found damage); 2 the command line was wrong; 3 a file error
+Exit status: 0 success; 1 the work failed (a file was left out or not
+restored, verify found damage); 2 the command line was wrong; 3 a file error
 stopped the work (its path and cause are shown). Messages go to standard
-error.
+error and name the file concerned.
 )";
 
 const char kZip[] = R"(Usage: ekzip zip [options] ARCHIVE FILESPEC...
@@ -35,54 +36,88 @@ Packs the files that the FILESPECs select into ARCHIVE, replacing it when it
 exists. A FILESPEC is a file, a pattern with * and ? in its last part
 (quote it, so that the shell leaves it alone), or a folder: a folder selects
 the files directly in it, or its whole tree with -r. The archive never packs
-itself. Entries keep their folders relative to the folder that all selected
-files share.
+itself. Each file is stored under the path typed for it, relative to the
+current folder, as zip and tar do: "zip -r p.ekz proj" stores proj\doc\b.txt,
+and "cd proj && zip -r ../p.ekz ." stores doc\b.txt. An absolute FILESPEC is
+stored without its leading separator (and drive); a FILESPEC with a ".." part
+is refused. How many .mdf and .ldf files (database and log files) were left
+out is told once.
 
 Options:
   -r, --recurse            descend into subfolders; with -r a file name is a
                            pattern too and also selects files of that name below
   -x, --exclude FILESPEC   leave out what FILESPEC selects (after all FILESPECs;
                            may be given more than once)
-  -j, --junk-paths         store bare file names, without folders
+  -j, --junk-paths         store bare file names, without folders; two files
+                           of the same name stop the command before anything
+                           is written
       --copy-locked        pack a copy of a file that another program holds open
   -i, --ask                ask on the terminal before replacing ARCHIVE; without
                            a terminal the answer is No
-  -q, --quiet              no messages from the engine and no progress line
+  -q, --quiet              no progress line and no notes; files left out are
+                           still named
       --sync               put the new archive on the disk before it replaces
                            the old one, so that a power loss keeps one of them
-      --mode N             the engine's mode word itself, overriding -j, -i, -q
-                           and --copy-locked: 1 ask before replacing, 2 show
-                           messages, 4 relative folders, 8 copy locked files,
+      --mode N             the engine's mode word itself, overriding -j, -i
+                           and --copy-locked, names included: 1 ask before
+                           replacing, 2 show messages, 4 folders relative to
+                           the folder all files share, 8 copy locked files,
                            16 sync (--sync adds it)
 
 A FILESPEC that selects nothing stops the command before anything is written.
+Exit status 1 when a file could not be packed (it is named, with the cause).
 
 An archive keeps each file's contents under its stored name and nothing
 else: no modification times, no permission bits, no empty folders. Links
 are followed: a link is stored as the file it leads to, a linked folder as
 the files in it. Files whose names end in .mdf or .ldf (in any case) are
-left out. unzip replaces existing files of the same names.
+left out. unzip replaces existing files of the same names unless told
+otherwise (see ekzip help unzip).
 )";
 
-const char kUnzip[] = R"(Usage: ekzip unzip [-j] [-q] ARCHIVE [FOLDER]
+const char kUnzip[] = R"(Usage: ekzip unzip [-j] [-q] [-o|-n] ARCHIVE [MEMBER...] [-d FOLDER]
 
-Restores ARCHIVE into FOLDER (the current folder when it is left out),
-creating FOLDER and the stored subfolders as needed. Existing files of the
-same names are replaced. Entries that would lead outside FOLDER are refused.
+Restores ARCHIVE into FOLDER (the current folder without -d), creating FOLDER
+and the stored subfolders as needed. With MEMBERs, only the files they name
+are restored: a MEMBER is a stored name or a pattern with * and ? (quote it),
+matched against the whole stored name without regard to case, with / and \
+alike. Entries that would lead outside FOLDER are refused.
+
+A file that already exists is replaced with -o, and also without -o or -n
+when there is no terminal to ask; with -n it is kept. On a terminal the
+default asks for each such file: yes, no, All (replace the rest), None (keep
+the rest).
 
 Options:
-  -j, --junk-paths   put every file directly into FOLDER, dropping stored folders
-  -q, --quiet        no messages and no progress line
+  -d, --folder FOLDER       restore into FOLDER
+  -j, --junk-paths          put every file directly into FOLDER, dropping
+                            stored folders
+  -o, --overwrite           replace existing files without asking
+  -n, --never-overwrite     keep existing files; they are counted
+  -q, --quiet               no progress line and no notes; failures are still
+                            named
 
-Exit status 1 when the archive is missing or an entry could not be restored.
+The second operand is a MEMBER: the older form "unzip ARCHIVE FOLDER" is
+retired; use -d FOLDER.
+
+Exit status 1 when the archive is missing, a MEMBER matches nothing or a
+file could not be restored (each is named).
 )";
 
-const char kList[] = R"(Usage: ekzip list ARCHIVE
+const char kList[] = R"(Usage: ekzip list [-v] [--json] ARCHIVE
 
 Shows each stored file of ARCHIVE with its length, its compressed length,
-the share that compression saved and its stored name, then a total line.
-Nothing is decompressed. A file larger than one mebibyte is stored in
-chunks; its line shows the numbers of its first chunk.
+the share that compression saved and its name, then a total line. A file
+larger than one mebibyte is stored in chunks; its line shows the whole
+file. Names use this system's separator; control characters in them are
+shown as escapes (\r, \x1b). Nothing is decompressed, and lines appear as
+the archive is read.
+
+Options:
+  -v, --verbose   also show how many chunks hold each file
+      --json      one JSON object per file and line, for scripts:
+                  {"name":...,"length":...,"compressed":...,"ratio":...,
+                  "chunks":...}; no heading and no total
 )";
 
 const char kVerify[] = R"(Usage: ekzip verify ARCHIVE

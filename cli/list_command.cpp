@@ -3,6 +3,7 @@
 #include "exit_status.h"
 #include "help.h"
 #include "messages.h"
+#include "printable.h"
 #include "system.h"
 
 #include <ekzip/ekzip.h>
@@ -15,57 +16,100 @@ namespace ekzip::cli {
 
 namespace {
 
-constexpr OptionDef kOptions[] = {{'h', "help", false}};
+constexpr OptionDef kOptions[] = {
+    {'h', "help", false}, {'v', "verbose", false}, {0, "json", false}};
 
-// The share of the length that compression saved, as zip tools show it.
-void PrintRow(uint64_t length, uint64_t compressed, const char* name) {
-    double saved = length == 0
-                       ? 0.0
-                       : 100.0 * (static_cast<double>(length) - static_cast<double>(compressed)) /
-                             static_cast<double>(length);
-    // Rounded to the shown tenth; adding zero turns -0.0 into 0.0.
-    saved = std::round(saved * 10) / 10 + 0.0;
-    std::printf("%12" PRIu64 "  %12" PRIu64 "  %6.1f%%  %s\n", length, compressed, saved, name);
+// The share of the length that compression saved, as zip tools show it,
+// rounded to the shown tenth; adding zero turns -0.0 into 0.0.
+double SavedPercent(uint64_t length, uint64_t compressed) {
+    if (length == 0)
+        return 0.0;
+    double saved = 100.0 * (static_cast<double>(length) - static_cast<double>(compressed)) /
+                   static_cast<double>(length);
+    return std::round(saved * 10) / 10 + 0.0;
 }
 
-void PrintRule() {
-    std::printf("------------  ------------  -------  ----\n");
-}
+class Listing {
+public:
+    Listing(bool verbose, bool json) : verbose_(verbose), json_(json) {}
+
+    void Begin() const {
+        if (json_)
+            return;
+        std::printf(verbose_ ? "      Length    Compressed    Ratio  Chunks  Name\n"
+                             : "      Length    Compressed    Ratio  Name\n");
+        Rule();
+    }
+
+    void File(const ekzip::StoredFile& file) {
+        ++files_;
+        length_ += file.length;
+        compressed_ += file.compressed_length;
+        const std::string name = NativeName(file.entry_name);
+        if (json_) {
+            std::printf("{\"name\":%s,\"length\":%" PRIu64 ",\"compressed\":%" PRIu64
+                        ",\"ratio\":%.1f,\"chunks\":%" PRIu32 "}\n",
+                        JsonString(name).c_str(), file.length, file.compressed_length,
+                        SavedPercent(file.length, file.compressed_length), file.chunks);
+        } else {
+            Row(file.length, file.compressed_length, verbose_ ? std::to_string(file.chunks) : "",
+                Printable(name));
+        }
+        std::fflush(stdout); // each line as it is read, also into a pipe
+    }
+
+    void End() const {
+        if (json_)
+            return;
+        Rule();
+        std::string count = std::to_string(files_) + (files_ == 1 ? " file" : " files");
+        Row(length_, compressed_, "", count);
+    }
+
+private:
+    void Rule() const {
+        std::printf(verbose_ ? "------------  ------------  -------  ------  ----\n"
+                             : "------------  ------------  -------  ----\n");
+    }
+
+    void Row(uint64_t length, uint64_t compressed, const std::string& chunks,
+             const std::string& name) const {
+        std::printf("%12" PRIu64 "  %12" PRIu64 "  %6.1f%%  ", length, compressed,
+                    SavedPercent(length, compressed));
+        if (verbose_)
+            std::printf("%6s  ", chunks.c_str());
+        std::printf("%s\n", name.c_str());
+    }
+
+    bool verbose_;
+    bool json_;
+    uint64_t files_ = 0;
+    uint64_t length_ = 0;
+    uint64_t compressed_ = 0;
+};
 
 } // namespace
 
-int RunList(const Arguments& args, TerminalUi&) {
+int RunList(const Arguments& args, TerminalUi&, EventLog& events) {
     ParsedArguments parsed = ParseArguments(args, kOptions);
     if (parsed.Has("help"))
         return PrintCommandHelp("list");
     if (parsed.operands.size() != 1)
         throw UsageError("list takes one ARCHIVE");
     const std::string& archive = parsed.operands[0];
+    events.SetArchive(archive);
     // The listing cannot tell a missing archive from an empty one.
     if (!IsFile(archive)) {
         PrintMessage(archive + ": no such archive");
         return kExitFailure;
     }
 
-    CekZipEngine engine(archive.c_str(), 0);
-    CList<CekZipFileAttribute, CekZipFileAttribute&> records;
-    engine.GetZipFileAttributes(records);
-
-    std::printf("      Length    Compressed    Ratio  Name\n");
-    PrintRule();
-    uint64_t total_length = 0;
-    uint64_t total_compressed = 0;
-    for (POSITION pos = records.GetHeadPosition(); pos;) {
-        const CekZipFileAttribute& record = records.GetNext(pos);
-        PrintRow(record.Length, record.CompressedLength, record.EntryName);
-        total_length += record.Length;
-        total_compressed += record.CompressedLength;
-    }
-    PrintRule();
-    std::string count = std::to_string(records.GetCount());
-    count += records.GetCount() == 1 ? " file" : " files";
-    PrintRow(total_length, total_compressed, count.c_str());
-    return kExitSuccess;
+    Listing listing(parsed.Has("verbose"), parsed.Has("json"));
+    listing.Begin();
+    ekzip::ListStoredFiles(archive.c_str(),
+                           [&listing](const ekzip::StoredFile& file) { listing.File(file); });
+    listing.End();
+    return events.damaged() == 0 ? kExitSuccess : kExitFailure;
 }
 
 } // namespace ekzip::cli

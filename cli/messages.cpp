@@ -1,5 +1,7 @@
 #include "messages.h"
 
+#include "printable.h"
+
 #include <cstdio>
 #include <string>
 
@@ -7,7 +9,7 @@ namespace ekzip::cli {
 
 void PrintMessage(std::string_view text) {
     std::string line = "ekzip: ";
-    line.append(text);
+    line += Printable(text);
     line += '\n';
     std::fwrite(line.data(), 1, line.size(), stderr);
     std::fflush(stderr);

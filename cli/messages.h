@@ -6,7 +6,8 @@
 
 namespace ekzip::cli {
 
-// Writes "ekzip: TEXT" and a line feed to standard error.
+// Writes "ekzip: TEXT" and a line feed to standard error, the text made
+// printable (printable.h): it may hold names of any bytes.
 void PrintMessage(std::string_view text);
 
 } // namespace ekzip::cli

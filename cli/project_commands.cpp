@@ -45,7 +45,7 @@ bool RequireArchive(const std::string& typed) {
 
 } // namespace
 
-int RunPack(const Arguments& args, TerminalUi& ui) {
+int RunPack(const Arguments& args, TerminalUi& ui, EventLog& events) {
     static constexpr OptionDef kOptions[] = {
         {'h', "help", false}, {0, "type", true}, {'r', "recurse", false}};
     ParsedArguments parsed = ParseArguments(args, kOptions);
@@ -67,10 +67,10 @@ int RunPack(const Arguments& args, TerminalUi& ui) {
     ui.ShowProgress(true);
     int packed = ekzipengine_ezp_szp(archive.c_str(), folder.c_str(), names, count,
                                      parsed.Has("recurse") ? 1 : 0, type);
-    return packed ? kExitSuccess : kExitFailure;
+    return packed && events.left_out() == 0 ? kExitSuccess : kExitFailure;
 }
 
-int RunUnpack(const Arguments& args, TerminalUi& ui) {
+int RunUnpack(const Arguments& args, TerminalUi& ui, EventLog& events) {
     static constexpr OptionDef kOptions[] = {{'h', "help", false}, {0, "type", true}};
     ParsedArguments parsed = ParseArguments(args, kOptions);
     if (parsed.Has("help"))
@@ -81,15 +81,16 @@ int RunUnpack(const Arguments& args, TerminalUi& ui) {
     const std::string& archive = parsed.operands[0];
     if (!RequireArchive(archive))
         return kExitFailure;
+    events.SetArchive(archive);
 
     ui.ShowProgress(true);
     ekzipengine_unezp_unszp(archive.c_str(), parsed.operands[1].c_str(), type);
     // The export reports nothing; it deletes the archive only after an
     // unpack that went well.
-    return IsFile(archive) ? kExitFailure : kExitSuccess;
+    return IsFile(archive) || events.not_restored() > 0 ? kExitFailure : kExitSuccess;
 }
 
-int RunClean(const Arguments& args, TerminalUi&) {
+int RunClean(const Arguments& args, TerminalUi&, EventLog&) {
     static constexpr OptionDef kOptions[] = {{'h', "help", false}};
     ParsedArguments parsed = ParseArguments(args, kOptions);
     if (parsed.Has("help"))

@@ -2,8 +2,10 @@
 
 #include "arguments.h"
 #include "commands.h"
+#include "event_log.h"
 #include "exit_status.h"
 #include "file_error.h"
+#include "file_spec.h"
 #include "help.h"
 #include "messages.h"
 #include "terminal_ui.h"
@@ -12,6 +14,7 @@
 
 #include <cstdio>
 #include <string_view>
+#include <vector>
 
 namespace ekzip::cli {
 
@@ -19,7 +22,7 @@ namespace {
 
 struct Command {
     std::string_view name;
-    int (*run)(const Arguments&, TerminalUi&);
+    int (*run)(const Arguments&, TerminalUi&, EventLog&);
 };
 
 constexpr Command kCommands[] = {
@@ -42,28 +45,28 @@ int UsageFailure(const std::string& message, std::string_view command) {
     return kExitUsage;
 }
 
+constexpr char kCommandNames[] = "zip, unzip, list, verify, pack, unpack and clean";
+
 int RunHelp(const Arguments& args) {
     if (args.empty()) {
         std::fputs(GeneralHelp(), stdout);
         return kExitSuccess;
     }
-    if (args.size() > 1 || !CommandHelp(args[0]))
-        return UsageFailure("help takes one COMMAND: zip, unzip, list, verify, pack, unpack or "
-                            "clean",
+    if (args.size() > 1)
+        return UsageFailure("help takes one COMMAND", "");
+    if (!CommandHelp(args[0]))
+        return UsageFailure("'" + args[0] + "' is not a command; the commands are " + kCommandNames,
                             "");
     return PrintCommandHelp(args[0]);
 }
 
-// The engine's own messages have already explained a failure; a file error
-// that leaves it is shown here, since nothing else saw it.
-int RunCommand(const Command& command, const Arguments& args) {
-    TerminalUi ui;
+int RunGuarded(const Command& command, const Arguments& args, TerminalUi& ui, EventLog& events) {
     try {
-        return command.run(args, ui);
+        return command.run(args, ui, events);
     } catch (const UsageError& error) {
         return UsageFailure(error.what(), command.name);
     } catch (CFileException* error) {
-        std::string text = DescribeFileError(error->m_strFileName.str(), error->m_cause);
+        std::string text = DescribeFileError(ShownPath(error->m_strFileName.str()), error->m_cause);
         error->Delete();
         PrintMessage(text);
         return kExitFileError;
@@ -72,6 +75,21 @@ int RunCommand(const Command& command, const Arguments& args) {
         PrintMessage("out of memory");
         return kExitFailure;
     }
+}
+
+// The events and the command's own checks word every failure; the
+// library's texts are shown only when no event told of a loss, so that a
+// failure the library reports in no other way is still seen.
+int RunCommand(const Command& command, const Arguments& args) {
+    TerminalUi ui;
+    EventLog events(ui);
+    int status = RunGuarded(command, args, ui, events);
+    events.Finish();
+    std::vector<std::string> held = ui.TakeHeldTexts();
+    if (!events.AnyLoss())
+        for (const std::string& text : held)
+            PrintMessage(text);
+    return status;
 }
 
 } // namespace
@@ -91,7 +109,8 @@ int Run(const std::vector<std::string>& args) {
         return RunHelp(rest);
     const Command* command = FindCommand(first);
     if (!command)
-        return UsageFailure("unknown command '" + first + "'", "");
+        return UsageFailure("'" + first + "' is not a command; the commands are " + kCommandNames,
+                            "");
     return RunCommand(*command, rest);
 }
 

@@ -3,6 +3,7 @@
 // strings in the system code page, as the library takes them.
 #pragma once
 
+#include <optional>
 #include <string>
 
 namespace ekzip::cli {
@@ -13,17 +14,25 @@ std::string CurrentFolder();
 // not a folder (links followed).
 bool IsFolder(const std::string& path);
 bool IsFile(const std::string& path);
+// Whether anything stands at the path, a link to nothing included.
+bool PathExists(const std::string& path);
 
 // Whether standard error is a terminal (the progress line needs one).
 bool IsStderrTerminal();
 // Writes a line feed to standard error; safe in a signal handler.
 void WriteLineFeedToStderr();
 
-enum class Answer { kYes, kNo, kNoTerminal };
+// Whether a person is there to answer: standard input and standard error
+// are both terminals (a pipe or a log never gets a question).
+bool IsInteractive();
 
-// Shows the question on the terminal and reads a y/n answer from it.
-// Without a terminal nothing is shown or read, and the call never blocks.
-Answer AskOnTerminal(const std::string& question);
+// Shows the prompt on the terminal and reads one line from it, without its
+// line feed. Without a terminal nothing is shown or read and the result is
+// empty, so the call never blocks; it is empty too when the terminal's
+// input ends before anything was typed.
+std::optional<std::string> ReadLineOnTerminal(const std::string& prompt);
+
+enum class Answer { kYes, kNo, kNoTerminal };
 
 // Whether an answer typed by a person means yes: "y" or "yes" in any case,
 // blanks and a carriage return around it allowed. Anything else is No.
@@ -36,6 +45,14 @@ inline bool IsYes(const std::string& typed) {
     for (char& ch : word)
         ch = static_cast<char>(ch >= 'A' && ch <= 'Z' ? ch - 'A' + 'a' : ch);
     return word == "y" || word == "yes";
+}
+
+// Shows the question on the terminal and reads a y/n answer from it.
+inline Answer AskOnTerminal(const std::string& question) {
+    std::optional<std::string> typed = ReadLineOnTerminal("ekzip: " + question + " [y/N] ");
+    if (!typed)
+        return Answer::kNoTerminal;
+    return IsYes(*typed) ? Answer::kYes : Answer::kNo;
 }
 
 } // namespace ekzip::cli

@@ -23,6 +23,11 @@ bool IsFile(const std::string& path) {
     return stat(path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
 }
 
+bool PathExists(const std::string& path) {
+    struct stat info;
+    return lstat(path.c_str(), &info) == 0;
+}
+
 bool IsStderrTerminal() {
     return isatty(STDERR_FILENO) == 1;
 }
@@ -32,21 +37,32 @@ void WriteLineFeedToStderr() {
     (void)written; // nothing more can be done from a signal handler
 }
 
+bool IsInteractive() {
+    return isatty(STDIN_FILENO) == 1 && isatty(STDERR_FILENO) == 1;
+}
+
 // The controlling terminal is used even when standard input or error are
 // redirected; a process without one fails to open it at once.
-Answer AskOnTerminal(const std::string& question) {
+std::optional<std::string> ReadLineOnTerminal(const std::string& prompt) {
     int tty = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (tty < 0)
-        return Answer::kNoTerminal;
-    std::string prompt = "ekzip: " + question + " [y/N] ";
+        return std::nullopt;
     ssize_t written = write(tty, prompt.data(), prompt.size());
     (void)written; // an unseen prompt still gets an answer read
     std::string typed;
     char ch = 0;
-    while (read(tty, &ch, 1) == 1 && ch != '\n')
+    bool ended = true;
+    while (read(tty, &ch, 1) == 1) {
+        if (ch == '\n') {
+            ended = false;
+            break;
+        }
         typed += ch;
+    }
     close(tty);
-    return IsYes(typed) ? Answer::kYes : Answer::kNo;
+    if (ended && typed.empty())
+        return std::nullopt; // the terminal's input ended: nobody answers
+    return typed;
 }
 
 } // namespace ekzip::cli

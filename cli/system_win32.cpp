@@ -26,6 +26,10 @@ bool IsFile(const std::string& path) {
     return _stat(path.c_str(), &info) == 0 && (info.st_mode & _S_IFDIR) == 0;
 }
 
+bool PathExists(const std::string& path) {
+    return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
 namespace {
 
 // A console, not just a character device: the NUL device is one of those too.
@@ -44,16 +48,23 @@ void WriteLineFeedToStderr() {
     _write(2, "\n", 1);
 }
 
+bool IsInteractive() {
+    return IsConsole(STD_INPUT_HANDLE) && IsConsole(STD_ERROR_HANDLE);
+}
+
 // The console is standard input here; redirected input is no terminal.
-Answer AskOnTerminal(const std::string& question) {
+std::optional<std::string> ReadLineOnTerminal(const std::string& prompt) {
     if (!IsConsole(STD_INPUT_HANDLE))
-        return Answer::kNoTerminal;
-    std::fprintf(stderr, "ekzip: %s [y/N] ", question.c_str());
+        return std::nullopt;
+    std::fputs(prompt.c_str(), stderr);
     std::fflush(stderr);
     std::string typed;
-    for (int ch = std::getchar(); ch != EOF && ch != '\n'; ch = std::getchar())
+    int ch = std::getchar();
+    for (; ch != EOF && ch != '\n'; ch = std::getchar())
         typed += static_cast<char>(ch);
-    return IsYes(typed) ? Answer::kYes : Answer::kNo;
+    if (ch == EOF && typed.empty())
+        return std::nullopt; // the console's input ended: nobody answers
+    return typed;
 }
 
 } // namespace ekzip::cli

@@ -18,13 +18,17 @@ void TerminalUi::ShowProgress(bool wanted) {
     progress_wanted_ = wanted;
 }
 
+std::vector<std::string> TerminalUi::TakeHeldTexts() {
+    return std::move(held_texts_);
+}
+
 int TerminalUi::ShowMessage(const char* text, UINT type) {
-    progress_line_.Clear();
     // The low four bits choose the buttons; the rest are icons.
     if ((type & 0xF) != MB_YESNO) {
-        PrintMessage(text);
+        held_texts_.emplace_back(text ? text : "");
         return IDOK;
     }
+    progress_line_.Clear();
     switch (AskOnTerminal(text)) {
     case Answer::kYes:
         return IDYES;

@@ -1,40 +1,112 @@
 #include "arguments.h"
 #include "commands.h"
 #include "exit_status.h"
+#include "file_spec.h"
 #include "help.h"
+#include "messages.h"
+#include "replace_question.h"
+#include "system.h"
 
 #include <ekzip/ekzip.h>
+
+#include <string>
+#include <vector>
 
 namespace ekzip::cli {
 
 namespace {
 
 constexpr OptionDef kOptions[] = {
-    {'h', "help", false},
-    {'j', "junk-paths", false},
-    {'q', "quiet", false},
+    {'h', "help", false},      {'j', "junk-paths", false},      {'q', "quiet", false},
+    {'o', "overwrite", false}, {'n', "never-overwrite", false}, {'d', "folder", true},
 };
+
+// The MEMBERs typed, and which of them matched a stored file.
+class MemberSelection {
+public:
+    explicit MemberSelection(std::vector<std::string> members)
+        : members_(std::move(members)), matched_(members_.size(), false) {}
+
+    bool Selects(const char* entry_name) {
+        if (members_.empty())
+            return true;
+        bool selected = false;
+        for (size_t i = 0; i < members_.size(); ++i)
+            if (ekzip::MatchesEntryName(entry_name, members_[i].c_str()))
+                matched_[i] = selected = true;
+        return selected;
+    }
+
+    // Names each MEMBER that matched nothing; true when there was one.
+    bool ReportUnmatched(const std::string& archive) const {
+        bool any = false;
+        for (size_t i = 0; i < members_.size(); ++i) {
+            if (matched_[i])
+                continue;
+            std::string text = members_[i] + ": no such member in " + archive;
+            // The retired form took the second operand for the folder.
+            if (members_.size() == 1 && IsFolder(members_[i]))
+                text += " (to restore into a folder, use -d " + members_[i] + ")";
+            PrintMessage(text);
+            any = true;
+        }
+        return any;
+    }
+
+private:
+    std::vector<std::string> members_;
+    std::vector<bool> matched_;
+};
+
+ReplaceRule RuleFromOptions(const ParsedArguments& parsed) {
+    if (parsed.Has("overwrite") && parsed.Has("never-overwrite"))
+        throw UsageError("-o and -n exclude each other");
+    if (parsed.Has("overwrite"))
+        return ReplaceRule::kAlways;
+    if (parsed.Has("never-overwrite"))
+        return ReplaceRule::kNever;
+    // Nobody can be asked without a terminal: files are replaced, as always.
+    return IsInteractive() ? ReplaceRule::kAsk : ReplaceRule::kAlways;
+}
 
 } // namespace
 
-int RunUnzip(const Arguments& args, TerminalUi& ui) {
+int RunUnzip(const Arguments& args, TerminalUi& ui, EventLog& events) {
     ParsedArguments parsed = ParseArguments(args, kOptions);
     if (parsed.Has("help"))
         return PrintCommandHelp("unzip");
-    if (parsed.operands.empty() || parsed.operands.size() > 2)
-        throw UsageError(parsed.operands.empty() ? "unzip needs an ARCHIVE"
-                                                 : "unzip takes an ARCHIVE and one FOLDER");
+    if (parsed.operands.empty())
+        throw UsageError("unzip needs an ARCHIVE");
+    const bool quiet = parsed.Has("quiet");
+    events.SetQuiet(quiet);
+    const std::string& archive = parsed.operands[0];
+    events.SetArchive(archive);
     int mode = ModeShowMessages | ModeRelativePaths;
     if (parsed.Has("junk-paths"))
         mode &= ~ModeRelativePaths;
-    if (parsed.Has("quiet"))
-        mode &= ~ModeShowMessages;
+    ReplaceQuestion replace(RuleFromOptions(parsed), quiet);
+    MemberSelection members({parsed.operands.begin() + 1, parsed.operands.end()});
 
-    CekZipEngine engine(parsed.operands[0].c_str(), mode);
+    if (!IsFile(archive)) {
+        PrintMessage(archive + ": no such archive");
+        return kExitFailure;
+    }
+    CekZipEngine engine(archive.c_str(), mode);
+    ekzip::SetEntryFilter(engine, [&](const char* entry_name, const char* output_path) {
+        return members.Selects(entry_name) && replace.MayWrite(output_path, ui);
+    });
     // An empty folder is the engine's own word for the current folder.
-    const char* folder = parsed.operands.size() == 2 ? parsed.operands[1].c_str() : "";
-    ui.ShowProgress(!parsed.Has("quiet"));
-    return engine.Unzip(folder) ? kExitSuccess : kExitFailure;
+    const std::string folder = parsed.Has("folder") ? parsed.LastValue("folder") : "";
+    ui.ShowProgress(!quiet);
+    const int restored = engine.Unzip(folder.c_str());
+    if (!folder.empty() && !IsFolder(folder)) {
+        ui.TakeHeldTexts(); // the engine's own text says the same
+        PrintMessage(folder + ": the folder cannot be created");
+        return kExitFailure;
+    }
+    replace.Finish();
+    const bool unmatched = members.ReportUnmatched(archive);
+    return restored && !unmatched && events.not_restored() == 0 ? kExitSuccess : kExitFailure;
 }
 
 } // namespace ekzip::cli

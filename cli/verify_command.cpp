@@ -18,13 +18,14 @@ constexpr OptionDef kOptions[] = {{'h', "help", false}};
 
 } // namespace
 
-int RunVerify(const Arguments& args, TerminalUi&) {
+int RunVerify(const Arguments& args, TerminalUi&, EventLog& events) {
     ParsedArguments parsed = ParseArguments(args, kOptions);
     if (parsed.Has("help"))
         return PrintCommandHelp("verify");
     if (parsed.operands.size() != 1)
         throw UsageError("verify takes one ARCHIVE");
     const std::string& archive = parsed.operands[0];
+    events.SetArchive(archive);
     if (!IsFile(archive)) {
         PrintMessage(archive + ": no such archive");
         return kExitFailure;

@@ -4,6 +4,7 @@
 #include "file_spec.h"
 #include "help.h"
 #include "messages.h"
+#include "stored_names.h"
 
 #include <ekzip/ekzip.h>
 
@@ -17,6 +18,7 @@ constexpr OptionDef kOptions[] = {
     {'q', "quiet", false},      {0, "mode", true},         {0, "sync", false},
 };
 
+// Messages always reach the command, which decides what -q silences.
 int ModeFromOptions(const ParsedArguments& parsed) {
     const int sync = parsed.Has("sync") ? ModeSyncArchive : 0;
     if (parsed.Has("mode"))
@@ -24,8 +26,6 @@ int ModeFromOptions(const ParsedArguments& parsed) {
     int mode = ModeShowMessages | ModeRelativePaths | sync;
     if (parsed.Has("junk-paths"))
         mode &= ~ModeRelativePaths;
-    if (parsed.Has("quiet"))
-        mode &= ~ModeShowMessages;
     if (parsed.Has("copy-locked"))
         mode |= ModeCopyLocked;
     if (parsed.Has("ask"))
@@ -41,28 +41,56 @@ bool SelectsAnything(const std::string& archive, const std::string& file_string,
     return probe.GetFilesCount() > 0;
 }
 
+// Names are stored as typed: relative to the current folder, or, when every
+// FILESPEC is absolute, as the whole path less its root. A ".." would store
+// a name that leads out of the folder it is restored in.
+void NameEntriesAsTyped(CekZipEngine& engine, const std::vector<std::string>& filespecs,
+                        bool quiet) {
+    bool any_absolute = false;
+    bool all_absolute = true;
+    for (const std::string& typed : filespecs) {
+        if (HasParentComponent(typed))
+            throw UsageError("FILESPEC " + typed +
+                             " has a '..' part, which no stored name may hold; run the command "
+                             "from a folder that holds the files");
+        bool absolute = IsAbsoluteTyped(typed);
+        any_absolute = any_absolute || absolute;
+        all_absolute = all_absolute && absolute;
+    }
+    ekzip::SetEntryBaseFolder(engine, all_absolute ? "" : ToFolderPath(".").c_str());
+    if (any_absolute && !quiet)
+        PrintMessage("absolute FILESPECs are stored without their leading separator and drive");
+}
+
 } // namespace
 
-int RunZip(const Arguments& args, TerminalUi& ui) {
+int RunZip(const Arguments& args, TerminalUi& ui, EventLog& events) {
     ParsedArguments parsed = ParseArguments(args, kOptions);
     if (parsed.Has("help"))
         return PrintCommandHelp("zip");
     if (parsed.operands.size() < 2)
         throw UsageError(parsed.operands.empty() ? "zip needs an ARCHIVE and a FILESPEC"
                                                  : "zip needs at least one FILESPEC");
+    const bool quiet = parsed.Has("quiet");
+    events.SetQuiet(quiet);
     const int recurse = parsed.Has("recurse") ? 1 : 0;
     const std::string archive = ToAbsolutePath(parsed.operands[0]);
-    CekZipEngine engine(archive.c_str(), ModeFromOptions(parsed));
+    const int mode = ModeFromOptions(parsed);
+    CekZipEngine engine(archive.c_str(), mode);
+    const std::vector<std::string> filespecs(parsed.operands.begin() + 1, parsed.operands.end());
+    // --mode is the engine's own rule, names included.
+    if ((mode & ModeRelativePaths) && !parsed.Has("mode"))
+        NameEntriesAsTyped(engine, filespecs, quiet);
 
     // A FILESPEC that selects nothing is a mistake worth stopping for: the
     // engine would otherwise write, or empty, the archive without it.
     bool all_found = true;
-    for (size_t i = 1; i < parsed.operands.size(); ++i) {
-        std::string file_string = ToFileString(parsed.operands[i]);
+    for (const std::string& typed : filespecs) {
+        std::string file_string = ToFileString(typed);
         int before = engine.GetFilesCount();
         engine.AddFile(file_string.c_str(), recurse);
         if (engine.GetFilesCount() == before && !SelectsAnything(archive, file_string, recurse)) {
-            PrintMessage(parsed.operands[i] + ": no such file, or no file matches");
+            PrintMessage(typed + ": no such file, or no file matches");
             all_found = false;
         }
     }
@@ -75,9 +103,14 @@ int RunZip(const Arguments& args, TerminalUi& ui) {
                      " is untouched");
         return kExitFailure;
     }
+    // Bare names can clash; the later file would replace the earlier on
+    // restoring, so nothing is written.
+    if (!(mode & ModeRelativePaths) && ReportClashingBareNames(engine.GetFileList()))
+        return kExitFailure;
 
-    ui.ShowProgress(!parsed.Has("quiet"));
-    return engine.Zip() ? kExitSuccess : kExitFailure;
+    ui.ShowProgress(!quiet);
+    const int zipped = engine.Zip();
+    return zipped && events.left_out() == 0 ? kExitSuccess : kExitFailure;
 }
 
 } // namespace ekzip::cli

@@ -11,6 +11,7 @@
 #include "format/codec.h"
 #include "format/entry.h"
 #include "format/payload_bounds.h"
+#include "framework/event_report.h"
 #include "framework/ui.h"
 #include "platform/platform.h"
 
@@ -192,8 +193,12 @@ void CekZipEngine::DoUnzip2(CString target) {
 
         Payload payload =
             has_payload ? ReadPayload(reader, header, compressed, inflated) : Payload::kInflated;
-        if (payload == Payload::kFailed || payload == Payload::kCutShort)
+        if (payload == Payload::kFailed || payload == Payload::kCutShort) {
             ++Errors;
+            ekzip::ReportEvent({ekzip::Event::Kind::kFileNotRestored,
+                                (output_path.empty() ? chunk.base : output_path).c_str(), 0,
+                                "its payload is damaged"});
+        }
         if (payload == Payload::kNoMemory) {
             CString text;
             text.Format("Unzip file %s error: Could not allocate memory to read full file.",

@@ -21,19 +21,19 @@ files_in_tree=$(find tree -type f | wc -l)
 
 # ---- the round trip ---------------------------------------------------------
 run 0 "zip -r" ekzip zip -r out.ezp tree
-run 0 "unzip into another folder" ekzip unzip out.ezp restored
-expect_same_tree tree restored "unzip gives back the same bytes"
+run 0 "unzip into another folder" ekzip unzip out.ezp -d restored
+expect_same_tree tree restored/tree "unzip gives back the same bytes"
 run 0 "unzip into the current folder" bash -c 'mkdir here && cd here && "$@" unzip ../out.ezp' \
     - "${EMULATOR[@]}" "$PROGRAM"
-expect_same_tree tree here "unzip without FOLDER"
+expect_same_tree tree here/tree "unzip without FOLDER"
 
 run 0 "verify a sound archive" ekzip verify out.ezp
 expect_in out "OK, $files_in_tree files" "verify counts the files"
 [ -s err ] && fail "verify of a sound archive wrote to stderr: $(cat err)"
 
 run 0 "list" ekzip list out.ezp
-expect_in out 'docs\readme.txt' "list names entries with their folders"
-expect_in out "sub\\one_chunk_and_a_byte.bin" "list shows a chunked file"
+expect_in out "tree${S}docs${S}readme.txt" "list names entries with their folders"
+expect_in out "tree${S}sub${S}one_chunk_and_a_byte.bin" "list shows a chunked file"
 expect_in out "$files_in_tree files" "list ends with a total line"
 [ "$(grep -c '##' out)" -eq 0 ] || fail "list shows chunk suffixes"
 
@@ -79,9 +79,9 @@ for mode_case in "-j|bare" "--mode 0|bare" "-j --mode 6|relative" "-q|relative";
     run 0 "zip $flags" ekzip zip $flags -r "mode.ezp" tree/sub
     run 0 "list after zip $flags" ekzip list mode.ezp
     if [ "$want" = bare ]; then
-        expect_not_in out 'deeper\' "zip $flags stores bare names"
+        expect_not_in out "deeper${S}" "zip $flags stores bare names"
     else
-        expect_in out 'deeper\several chunks.dat' "zip $flags stores relative folders"
+        expect_in out "deeper${S}several chunks.dat" "zip $flags stores relative folders"
     fi
 done
 
@@ -101,9 +101,8 @@ expect_in err "(cause " "the file error shows the cause"
 
 run 1 "unzip a missing archive" ekzip unzip nothing.ezp dest
 expect_in err "nothing.ezp" "unzip says which archive is missing"
-run 1 "unzip -q a missing archive" ekzip unzip -q nothing.ezp dest
-[ -s err ] && fail "unzip -q still spoke: $(cat err)"
-run 1 "list a missing archive" ekzip list nothing.ezp
+run 1 "unzip -q a missing archive" ekzip unzip -q nothing.ezp -d dest
+expect_in err "nothing.ezp: no such archive" "unzip -q still names what failed"
 
 # -i without a terminal: the answer is No, and the command says so.
 if command -v setsid >/dev/null; then
@@ -136,8 +135,10 @@ zip --nope a.ezp tree
 zip --mode six a.ezp tree
 zip -x
 unzip
-unzip a.ezp b c
+unzip -o -n a.ezp
+unzip a.ezp -d
 list
+list --bogus a.ezp
 verify a.ezp b.ezp
 help bogus
 pack a.ezp tree

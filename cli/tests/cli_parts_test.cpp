@@ -1,9 +1,14 @@
 // The command's own logic, apart from the library: parsing the command
-// line, resolving typed paths, the progress line and the y/n answer.
+// line, resolving typed paths, the progress line, the answers typed, and
+// names made printable.
 #include "arguments.h"
+#include "event_log.h"
 #include "file_error.h"
 #include "file_spec.h"
+#include "printable.h"
 #include "progress_line.h"
+#include "replace_question.h"
+#include "stored_names.h"
 #include "system.h"
 
 #include <gtest/gtest.h>
@@ -134,6 +139,73 @@ TEST(FileErrorTest, PathCauseAndNumber) {
     EXPECT_EQ(DescribeFileError("out/a.ezp", 5), "out/a.ezp: access denied (cause 5)");
     EXPECT_EQ(DescribeCause(14), "end of file");
     EXPECT_EQ(DescribeCause(99), "unknown error");
+}
+
+TEST(FileErrorTest, EventsInWordsWithTheCodeInParentheses) {
+    EXPECT_EQ(DescribeFailure("no such file", 2), "file not found (cause 2)");
+    EXPECT_EQ(DescribeFailure("its payload is damaged", 0), "its payload is damaged");
+    EXPECT_EQ(DescribeFailure("", 0), "unspecified error");
+}
+
+TEST(TypedPathTest, AbsoluteAndParentParts) {
+    const std::string s(1, kSeparator);
+    struct Case {
+        std::string typed;
+        bool absolute;
+        bool parent;
+    };
+    const Case cases[] = {
+        {"proj", false, false},     {"./proj/doc", false, false}, {s + "etc", true, false},
+        {"../x", false, true},      {"a/../b", false, true},      {"a/..", false, true},
+        {"a..b/..c", false, false}, {"...", false, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(IsAbsoluteTyped(c.typed), c.absolute) << c.typed;
+        EXPECT_EQ(HasParentComponent(c.typed), c.parent) << c.typed;
+    }
+    EXPECT_EQ(BareName("tree" + s + "a" + s + "x.txt"), "x.txt");
+    EXPECT_EQ(BareName("x.txt"), "x.txt");
+}
+
+TEST(PrintableTest, ControlAndStrayBytesAreEscaped) {
+    struct Case {
+        std::string text;
+        std::string shown;
+    };
+    const Case cases[] = {
+        {"plain name.txt", "plain name.txt"},
+        {"cr\rname", "cr\\rname"},
+        {"esc\x1b[31m", "esc\\x1b[31m"},
+        {"tab\tnl\n", "tab\\tnl\\n"},
+        {"del\x7f", "del\\x7f"},
+        {std::string("nul\0x", 5), "nul\\x00x"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Printable(c.text), c.shown) << c.shown;
+    if (kSeparator == '/') {
+        // UTF-8 letters stay; stray bytes and C1 controls do not.
+        EXPECT_EQ(Printable("caf\xc3\xa9"), "caf\xc3\xa9");
+        EXPECT_EQ(Printable("raw-\xe9\xff"), "raw-\\xe9\\xff");
+        EXPECT_EQ(Printable("c1\xc2\x9b"), "c1\\xc2\\x9b");
+    }
+    EXPECT_EQ(JsonString("a\"b\\c\rd"), "\"a\\\"b\\\\c\\u000dd\"");
+    EXPECT_EQ(NativeName("proj\\doc\\b.txt"),
+              "proj" + std::string(1, kSeparator) + "doc" + std::string(1, kSeparator) + "b.txt");
+}
+
+TEST(ReplaceAnswerTest, YesNoAllNone) {
+    struct Case {
+        const char* typed;
+        std::optional<ReplaceAnswer> answer;
+    };
+    const Case cases[] = {
+        {"y", ReplaceAnswer::kYes},  {" YES\r", ReplaceAnswer::kYes}, {"n", ReplaceAnswer::kNo},
+        {"no", ReplaceAnswer::kNo},  {"A", ReplaceAnswer::kAll},      {"all", ReplaceAnswer::kAll},
+        {"N", ReplaceAnswer::kNone}, {"None", ReplaceAnswer::kNone},  {"", std::nullopt},
+        {"maybe", std::nullopt},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ParseReplaceAnswer(c.typed), c.answer) << c.typed;
 }
 
 } // namespace

@@ -20,9 +20,10 @@ make_project() {
     make_file proj/output/noext 10
 }
 
-# The stored names that `list` shows for ARCHIVE, one a line, sorted.
+# The stored names that `list` shows for ARCHIVE, one a line, sorted, with
+# '/' for the system's separator.
 stored_names() {
-    ekzip list "$1" | tr -d '\r' | sed -n '3,$p' | sed '$d' | sed '$d' |
+    ekzip list "$1" | tr -d '\r' | tr '\\' / | sed -n '3,$p' | sed '$d' | sed '$d' |
         sed -E 's/^ *[0-9]+ +[0-9]+ +-?[0-9.]+% +//' | sort
 }
 
@@ -45,16 +46,16 @@ notes.txt" "a project archive holds the names and the two workbooks"
 
 run 0 "pack szp" ekzip pack --type szp proj.szp proj/ notes.txt
 expect_names proj.szp 'model.dat
-output\run1\held.lck
-output\run1\result.csv' "a folder archive leaves out names, locks, archives, workbooks"
+output/run1/held.lck
+output/run1/result.csv' "a folder archive leaves out names, locks, archives, workbooks"
 
 run 0 "pack szp -r" ekzip pack --type szp -r deep.szp proj
 expect_names deep.szp 'model.dat
 notes.txt
-output\noext
-output\run1\held.lck
-output\run1\result.csv
-sub\deep.txt' "with -r a folder archive takes the whole tree"
+output/noext
+output/run1/held.lck
+output/run1/result.csv
+sub/deep.txt' "with -r a folder archive takes the whole tree"
 
 run 0 "unpack szp" ekzip unpack --type szp deep.szp back
 [ -e deep.szp ] && fail "unpack left the archive behind"

@@ -11,6 +11,8 @@ PROGRAM=$1
 shift
 EMULATOR=("$@")
 UNDER_EMULATOR=$([ ${#EMULATOR[@]} -gt 0 ] && echo 1 || echo 0)
+# The separator the program shows in names: Windows' under the emulator.
+S=$([ "$UNDER_EMULATOR" = 1 ] && echo '\' || echo /)
 
 failures=0
 checks=0

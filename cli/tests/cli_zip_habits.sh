@@ -1,0 +1,203 @@
+#!/usr/bin/env bash
+# ekzip as people used to zip, unzip and tar expect it: names stored as
+# typed, members and -d on unzip, existing files kept or replaced, list by
+# whole files, and messages that name the file and say why.
+# Usage: cli_zip_habits.sh PROGRAM [EMULATOR...]
+source "$(dirname "${BASH_SOURCE[0]}")/cli_test_lib.sh"
+
+make_file proj/top.txt 300 text
+make_file proj/doc/b.txt 500 text
+make_file proj/doc/c.md 200 text
+make_file proj/big.bin 2621445 # two whole chunks and a part
+make_file other/top.txt 100 text
+
+# The names that list shows, one a line, with '/' for the separator.
+names_of() {
+    ekzip list "$1" | tr -d '\r' | sed -n '3,$p' | sed '$d' | sed '$d' |
+        sed -E 's/^ *[0-9]+ +[0-9]+ +-?[0-9.]+% +//' | tr '\\' / | sort | paste -sd ' '
+}
+
+# ---- names as typed -------------------------------------------------------------
+# Where the command runs | its arguments | the names stored.
+while IFS='|' read -r folder args want; do
+    rm -f "$SCRATCH/names.ezp"
+    # shellcheck disable=SC2086
+    run 0 "zip $args in $folder" bash -c 'cd "$1" && shift && "$@"' - "$folder" \
+        "${EMULATOR[@]}" "$PROGRAM" zip $args
+    got=$(names_of names.ezp)
+    checks=$((checks + 1))
+    [ "$got" = "$want" ] || fail "zip $args in $folder stores '$got', wanted '$want'"
+done <<CASES
+.|-r names.ezp proj|proj/big.bin proj/doc/b.txt proj/doc/c.md proj/top.txt
+proj|-r ../names.ezp .|big.bin doc/b.txt doc/c.md top.txt
+.|-r names.ezp ./proj/doc/|proj/doc/b.txt proj/doc/c.md
+.|names.ezp proj/doc/b.txt other/top.txt|other/top.txt proj/doc/b.txt
+proj/doc|../../names.ezp b.txt|b.txt
+.|-j names.ezp proj/doc/b.txt|b.txt
+CASES
+if [ "$UNDER_EMULATOR" = 1 ]; then
+    run 0 "zip with backslashes typed" ekzip zip -r names.ezp 'proj\doc'
+    [ "$(names_of names.ezp)" = "proj/doc/b.txt proj/doc/c.md" ] ||
+        fail "a FILESPEC typed with backslashes stores $(names_of names.ezp)"
+fi
+
+# An absolute FILESPEC loses its root, with a note; under Windows a drive.
+if [ "$UNDER_EMULATOR" = 1 ]; then
+    absolute="Z:${SCRATCH//\//\\}\\proj\\doc"
+else
+    absolute="$SCRATCH/proj/doc"
+fi
+run 0 "zip an absolute FILESPEC" ekzip zip abs.ezp "$absolute"
+expect_in err "without their leading separator" "an absolute FILESPEC is noted"
+[ "$(names_of abs.ezp)" = "${SCRATCH#/}/proj/doc/b.txt ${SCRATCH#/}/proj/doc/c.md" ] ||
+    fail "an absolute FILESPEC stores $(names_of abs.ezp)"
+
+run 2 "a FILESPEC with .." bash -c 'cd proj && "$@" zip ../up.ezp ../other/top.txt' - \
+    "${EMULATOR[@]}" "$PROGRAM"
+expect_in err "'..'" "the refusal says why"
+[ -e up.ezp ] && fail "a refused FILESPEC wrote an archive"
+
+# The finding: unzip of a packed folder scatters nothing in the current folder.
+run 0 "zip a folder" ekzip zip -r p.ezp proj
+mkdir fresh
+run 0 "unzip in a fresh folder" bash -c 'cd fresh && "$@" unzip ../p.ezp' - "${EMULATOR[@]}" "$PROGRAM"
+[ "$(ls fresh)" = proj ] || fail "unzip put $(ls fresh | head -c 200) in the current folder"
+expect_same_tree proj fresh/proj "a packed folder comes back under its own name"
+
+# -j with two files of one name: refused before anything is written.
+cp p.ezp kept.ezp
+run 1 "zip -j with a name twice" ekzip zip -j kept.ezp proj/top.txt other/top.txt
+expect_in err "proj${S}top.txt and other${S}top.txt would both be stored as top.txt" \
+    "the clash names both files"
+cmp -s p.ezp kept.ezp || fail "a refused -j changed the archive"
+
+# ---- unzip MEMBER... -d FOLDER ------------------------------------------------------
+# Members | the files restored below the folder.
+n=0
+while IFS='|' read -r members want; do
+    n=$((n + 1))
+    # shellcheck disable=SC2086
+    run 0 "unzip $members" ekzip unzip p.ezp $members -d "m$n"
+    got=$(cd "m$n" && find . -type f | sed 's|^\./||' | sort | paste -sd ' ')
+    checks=$((checks + 1))
+    [ "$got" = "$want" ] || fail "unzip $members restores '$got', wanted '$want'"
+done <<'CASES'
+proj/doc/b.txt|proj/doc/b.txt
+proj\doc\b.txt|proj/doc/b.txt
+*.md|proj/doc/c.md
+proj/doc/*|proj/doc/b.txt proj/doc/c.md
+PROJ/TOP.TXT proj/big.bin|proj/big.bin proj/top.txt
+-j proj/doc/b.txt|b.txt
+CASES
+cmp -s proj/big.bin m5/proj/big.bin || fail "a chunked member comes back whole"
+
+run 1 "a member that matches nothing" ekzip unzip p.ezp nothing.txt proj/top.txt -d m7
+expect_in err "nothing.txt: no such member in p.ezp" "the unmatched member is named"
+[ -f m7/proj/top.txt ] || fail "the members that match are still restored"
+mkdir old-form
+run 1 "the retired FOLDER operand" ekzip unzip p.ezp old-form
+expect_in err "use -d old-form" "the retired form is explained"
+[ -z "$(ls old-form)" ] || fail "the retired form restored into the folder"
+run 0 "help unzip" ekzip help unzip
+expect_in out "retired" "help unzip says the FOLDER operand is retired"
+
+# ---- existing files: -o, -n, and the default ------------------------------------------
+run 0 "unzip to have files" ekzip unzip p.ezp -d ex
+echo changed >ex/proj/top.txt
+echo changed >ex/proj/doc/b.txt
+run 0 "unzip -n" ekzip unzip -n p.ezp -d ex
+expect_in err "proj${S}top.txt: exists, kept" "-n tells each kept file"
+expect_in err "4 existing files kept" "-n counts the kept files"
+[ "$(cat ex/proj/top.txt)" = changed ] || fail "-n replaced a file"
+run 0 "unzip -n -q" ekzip unzip -n -q p.ezp -d ex
+[ -s err ] && fail "unzip -n -q still told: $(cat err)"
+run 0 "unzip without a terminal replaces" ekzip unzip p.ezp proj/top.txt -d ex
+cmp -s proj/top.txt ex/proj/top.txt || fail "the default without a terminal did not replace"
+run 0 "unzip -o" ekzip unzip -o p.ezp -d ex
+cmp -s proj/doc/b.txt ex/proj/doc/b.txt || fail "-o did not replace"
+
+# On a terminal (script gives one): n for the first file in archive order
+# (big.bin), A for the rest.
+if [ "$UNDER_EMULATOR" = 0 ] && command -v script >/dev/null; then
+    echo changed >ex/proj/big.bin
+    echo changed >ex/proj/top.txt
+    checks=$((checks + 1))
+    printf 'n\nA\n' | script -qec "'$PROGRAM' unzip p.ezp -d ex" /dev/null >tty.txt 2>&1
+    expect_in tty.txt "replace ex${S}proj${S}big.bin? [y]es, [n]o, [A]ll, [N]one" "unzip asks on a terminal"
+    [ "$(cat ex/proj/big.bin)" = changed ] || fail "the answer n replaced the file"
+    cmp -s proj/top.txt ex/proj/top.txt || fail "the answer A did not replace the rest"
+    [ "$(grep -o 'replace ' tty.txt | wc -l)" -eq 2 ] || fail "A still asked: $(cat tty.txt)"
+fi
+
+# ---- list by whole files --------------------------------------------------------------
+run 0 "list" ekzip list p.ezp
+expect_in out "     2621445  " "a chunked file shows its whole length"
+expect_in out "proj${S}big.bin" "names with the system's separator"
+[ "$(grep -c 'big.bin' out)" -eq 1 ] || fail "a chunked file takes more than one line"
+total=$((2621445 + 300 + 500 + 200))
+expect_in out "$(printf '%12d' $total)" "the total sums whole files"
+expect_in out "4 files" "the total counts files"
+run 0 "list -v" ekzip list -v p.ezp
+expect_in out "Chunks" "-v heads the chunk column"
+grep -q ' 3  proj.big\.bin$' out || fail "-v shows 3 chunks for the big file: $(cat out)"
+run 0 "list --json" ekzip list --json p.ezp
+[ "$(wc -l <out)" -eq 4 ] || fail "--json gives one line per file: $(cat out)"
+expect_in out '"length":2621445,' "--json has the whole length"
+expect_in out '"chunks":3}' "--json has the chunk count"
+expect_in out "{\"name\":\"proj${S//\\/\\\\}doc${S//\\/\\\\}b.txt\"" "--json names the file"
+
+# Names with control characters are shown escaped, not obeyed (Windows
+# names cannot hold them).
+if [ "$UNDER_EMULATOR" = 0 ]; then
+    make_file $'odd/cr\rname.txt' 10 text
+    make_file $'odd/esc\x1b[31mred.txt' 10 text
+    run 0 "zip odd names" ekzip zip -r odd.ezp odd
+    run 0 "list odd names" ekzip list odd.ezp
+    expect_in out 'odd/cr\rname.txt' "a carriage return is shown as \\r"
+    expect_in out 'odd/esc\x1b[31mred.txt' "an escape is shown as \\x1b"
+    run 0 "list --json odd names" ekzip list --json odd.ezp
+    expect_in out '"odd/cr\u000dname.txt"' "--json escapes a carriage return"
+fi
+
+# ---- messages -----------------------------------------------------------------------------
+for command in "unzip" "list" "verify"; do
+    run 1 "$command of a missing archive" ekzip $command nothing.ezp
+    expect_in err "ekzip: nothing.ezp: no such archive" "$command words a missing archive alike"
+done
+run 2 "help of no command" ekzip help foo
+expect_in err "'foo' is not a command" "help foo says foo is not a command"
+for flag in --help -h; do
+    run 0 "ekzip $flag" ekzip $flag
+    expect_in out "Usage: ekzip COMMAND" "ekzip $flag"
+done
+run 0 "ekzip --version" ekzip --version
+run 0 "help zip" ekzip help zip
+expect_in out ".mdf or .ldf" "help zip tells the database rule"
+
+# A file that cannot be read is named with the cause in words, also under
+# -q, and the exit is 1; the database rule is told once with a count.
+if [ "$UNDER_EMULATOR" = 0 ]; then
+    mkdir loss
+    ln -s nowhere loss/broken
+    make_file loss/fine.txt 10 text
+    make_file loss/data.mdf 10 text
+    make_file loss/log.LDF 10 text
+    run 1 "zip with a dangling link" ekzip zip -r loss.ezp loss
+    expect_in err "loss/broken: not packed: file not found (cause 2)" "the lost file is named in words"
+    expect_not_in err "Zip file" "the library's own text is not shown"
+    expect_in err "2 database files (.mdf, .ldf) not packed" "the database rule is told once"
+    [ "$(grep -c 'database' err)" -eq 1 ] || fail "the database rule is told more than once"
+    run 1 "zip -q with a dangling link" ekzip zip -q -r loss.ezp loss
+    expect_in err "loss/broken: not packed" "-q still names the lost file"
+    expect_not_in err "database" "-q silences the database note"
+fi
+
+# A damaged entry on unzip: the file is named, the exit is 1.
+cp p.ezp damaged.ezp
+read -r offset length < <(payload_of damaged.ezp 'proj\doc\b.txt')
+flip_bytes damaged.ezp $((offset + length / 2)) 4
+run 1 "unzip a damaged archive" ekzip unzip damaged.ezp -d dmg
+expect_in err "proj${S}doc${S}b.txt: not restored" "the file not restored is named"
+expect_not_in err "Warning:" "the library's project warning is not shown"
+
+finish
