@@ -139,7 +139,7 @@ expect_in out "$(printf '%12d' $total)" "the total sums whole files"
 expect_in out "4 files" "the total counts files"
 run 0 "list -v" ekzip list -v p.ezp
 expect_in out "Chunks" "-v heads the chunk column"
-grep -q ' 3  proj.big\.bin$' out || fail "-v shows 3 chunks for the big file: $(cat out)"
+tr -d '\r' <out | grep -q ' 3  proj.big\.bin$' || fail "-v shows 3 chunks for the big file: $(cat out)"
 run 0 "list --json" ekzip list --json p.ezp
 [ "$(wc -l <out)" -eq 4 ] || fail "--json gives one line per file: $(cat out)"
 expect_in out '"length":2621445,' "--json has the whole length"
