@@ -21,6 +21,9 @@ Project archives, as the host application makes them:
   unpack --type ezp|szp ARCHIVE FOLDER
   clean PROJECT_FOLDER ARCHIVE SZP_BASENAME
 
+An ARCHIVE of "-" is standard output for zip (never a terminal) and
+standard input for unzip, list and verify: ekzip zip -r - proj | ekzip unzip -
+
   ekzip help COMMAND   the options and details of one command
   ekzip --version      the version of this program
 
@@ -64,8 +67,9 @@ Options:
                            the folder all files share, 8 copy locked files,
                            16 sync (--sync adds it)
 
-A FILESPEC that selects nothing stops the command before anything is written.
-Exit status 1 when a file could not be packed (it is named, with the cause).
+An ARCHIVE of "-" writes the archive to standard output, which must not be
+a terminal. A FILESPEC that selects nothing stops the command before
+anything is written. Exit status 1 when a file could not be packed (it is named, with the cause).
 
 An archive keeps each file's contents under its stored name and nothing
 else: no modification times, no permission bits, no empty folders. Links
@@ -81,7 +85,8 @@ Restores ARCHIVE into FOLDER (the current folder without -d), creating FOLDER
 and the stored subfolders as needed. With MEMBERs, only the files they name
 are restored: a MEMBER is a stored name or a pattern with * and ? (quote it),
 matched against the whole stored name without regard to case, with / and \
-alike. Entries that would lead outside FOLDER are refused.
+alike. Entries that would lead outside FOLDER are refused. An ARCHIVE of "-"
+is read from standard input.
 
 A file that already exists is replaced with -o, and also without -o or -n
 when there is no terminal to ask; with -n it is kept. On a terminal the
@@ -111,7 +116,7 @@ the share that compression saved and its name, then a total line. A file
 larger than one mebibyte is stored in chunks; its line shows the whole
 file. Names use this system's separator; control characters in them are
 shown as escapes (\r, \x1b). Nothing is decompressed, and lines appear as
-the archive is read.
+the archive is read. An ARCHIVE of "-" is read from standard input.
 
 Options:
   -v, --verbose   also show how many chunks hold each file
@@ -125,6 +130,7 @@ const char kVerify[] = R"(Usage: ekzip verify ARCHIVE
 Decompresses every entry of ARCHIVE in memory and checks it against its
 header: a payload that does not inflate, inflates to another length than
 declared, or is cut short is named as a damaged entry. Nothing is written.
+An ARCHIVE of "-" is read from standard input.
 
 Exit status 0 when every entry is sound, 1 when one is damaged or the
 archive cannot be read.

@@ -1,3 +1,4 @@
+#include "archive_operand.h"
 #include "arguments.h"
 #include "commands.h"
 #include "exit_status.h"
@@ -96,17 +97,20 @@ int RunList(const Arguments& args, TerminalUi&, EventLog& events) {
         return PrintCommandHelp("list");
     if (parsed.operands.size() != 1)
         throw UsageError("list takes one ARCHIVE");
-    const std::string& archive = parsed.operands[0];
+    ArchiveOperand operand(parsed.operands[0], ArchiveOperand::Use::kRead);
+    const std::string archive = operand.shown();
     events.SetArchive(archive);
     // The listing cannot tell a missing archive from an empty one.
-    if (!IsFile(archive)) {
+    if (!operand.is_stream() && !IsFile(archive)) {
         PrintMessage(archive + ": no such archive");
         return kExitFailure;
     }
+    if (!operand.Receive())
+        return kExitFailure;
 
     Listing listing(parsed.Has("verbose"), parsed.Has("json"));
     listing.Begin();
-    ekzip::ListStoredFiles(archive.c_str(),
+    ekzip::ListStoredFiles(operand.path().c_str(),
                            [&listing](const ekzip::StoredFile& file) { listing.File(file); });
     listing.End();
     return events.damaged() == 0 ? kExitSuccess : kExitFailure;

@@ -17,8 +17,18 @@ bool IsFile(const std::string& path);
 // Whether anything stands at the path, a link to nothing included.
 bool PathExists(const std::string& path);
 
-// Whether standard error is a terminal (the progress line needs one).
+// Whether standard error is a terminal (the progress line needs one), or
+// standard output (an archive is never written to one).
 bool IsStderrTerminal();
+bool IsStdoutTerminal();
+
+// Standard input and output carry bytes unchanged (Windows would otherwise
+// translate line ends in them).
+void UseBinaryStandardStreams();
+
+// A new, empty file in the temporary folder that only this user can read,
+// made under a name no other process holds; empty when none could be made.
+std::string CreatePrivateTempFile();
 // Writes a line feed to standard error; safe in a signal handler.
 void WriteLineFeedToStderr();
 

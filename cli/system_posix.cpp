@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <climits>
+#include <cstdlib>
 
 namespace ekzip::cli {
 
@@ -35,6 +36,22 @@ bool IsStderrTerminal() {
 void WriteLineFeedToStderr() {
     ssize_t written = write(STDERR_FILENO, "\n", 1);
     (void)written; // nothing more can be done from a signal handler
+}
+
+bool IsStdoutTerminal() {
+    return isatty(STDOUT_FILENO) == 1;
+}
+
+void UseBinaryStandardStreams() {} // POSIX streams never translate
+
+std::string CreatePrivateTempFile() {
+    const char* folder = std::getenv("TMPDIR");
+    std::string name = std::string(folder && *folder ? folder : "/tmp") + "/ekzip-stream.XXXXXX";
+    int fd = mkstemp(name.data()); // owner-only, created exclusively
+    if (fd < 0)
+        return std::string();
+    close(fd);
+    return name;
 }
 
 bool IsInteractive() {

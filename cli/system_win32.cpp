@@ -1,6 +1,7 @@
 #include "system.h"
 
 #include <direct.h>
+#include <fcntl.h>
 #include <io.h>
 #include <sys/stat.h>
 #include <windows.h>
@@ -46,6 +47,26 @@ bool IsStderrTerminal() {
 
 void WriteLineFeedToStderr() {
     _write(2, "\n", 1);
+}
+
+bool IsStdoutTerminal() {
+    return IsConsole(STD_OUTPUT_HANDLE);
+}
+
+void UseBinaryStandardStreams() {
+    _setmode(_fileno(stdin), _O_BINARY);
+    _setmode(_fileno(stdout), _O_BINARY);
+}
+
+// The user's own temporary folder; GetTempFileNameA creates the file under
+// a name that no other file has.
+std::string CreatePrivateTempFile() {
+    char folder[MAX_PATH + 1];
+    char name[MAX_PATH + 1];
+    DWORD length = GetTempPathA(sizeof folder, folder);
+    if (length == 0 || length > MAX_PATH || GetTempFileNameA(folder, "ekz", 0, name) == 0)
+        return std::string();
+    return name;
 }
 
 bool IsInteractive() {

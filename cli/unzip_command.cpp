@@ -1,3 +1,4 @@
+#include "archive_operand.h"
 #include "arguments.h"
 #include "commands.h"
 #include "exit_status.h"
@@ -79,7 +80,8 @@ int RunUnzip(const Arguments& args, TerminalUi& ui, EventLog& events) {
         throw UsageError("unzip needs an ARCHIVE");
     const bool quiet = parsed.Has("quiet");
     events.SetQuiet(quiet);
-    const std::string& archive = parsed.operands[0];
+    ArchiveOperand operand(parsed.operands[0], ArchiveOperand::Use::kRead);
+    const std::string archive = operand.shown();
     events.SetArchive(archive);
     int mode = ModeShowMessages | ModeRelativePaths;
     if (parsed.Has("junk-paths"))
@@ -87,11 +89,13 @@ int RunUnzip(const Arguments& args, TerminalUi& ui, EventLog& events) {
     ReplaceQuestion replace(RuleFromOptions(parsed), quiet);
     MemberSelection members({parsed.operands.begin() + 1, parsed.operands.end()});
 
-    if (!IsFile(archive)) {
+    if (!operand.is_stream() && !IsFile(archive)) {
         PrintMessage(archive + ": no such archive");
         return kExitFailure;
     }
-    CekZipEngine engine(archive.c_str(), mode);
+    if (!operand.Receive())
+        return kExitFailure;
+    CekZipEngine engine(operand.path().c_str(), mode);
     ekzip::SetEntryFilter(engine, [&](const char* entry_name, const char* output_path) {
         return members.Selects(entry_name) && replace.MayWrite(output_path, ui);
     });

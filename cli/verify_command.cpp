@@ -1,3 +1,4 @@
+#include "archive_operand.h"
 #include "arguments.h"
 #include "commands.h"
 #include "exit_status.h"
@@ -24,14 +25,17 @@ int RunVerify(const Arguments& args, TerminalUi&, EventLog& events) {
         return PrintCommandHelp("verify");
     if (parsed.operands.size() != 1)
         throw UsageError("verify takes one ARCHIVE");
-    const std::string& archive = parsed.operands[0];
+    ArchiveOperand operand(parsed.operands[0], ArchiveOperand::Use::kRead);
+    const std::string archive = operand.shown();
     events.SetArchive(archive);
-    if (!IsFile(archive)) {
+    if (!operand.is_stream() && !IsFile(archive)) {
         PrintMessage(archive + ": no such archive");
         return kExitFailure;
     }
+    if (!operand.Receive())
+        return kExitFailure;
 
-    ekzip::VerifyReport report = ekzip::VerifyArchive(archive.c_str());
+    ekzip::VerifyReport report = ekzip::VerifyArchive(operand.path().c_str());
     if (!report.opened) {
         PrintMessage(archive + ": cannot be read");
         return kExitFailure;

@@ -1,3 +1,4 @@
+#include "archive_operand.h"
 #include "arguments.h"
 #include "commands.h"
 #include "exit_status.h"
@@ -74,8 +75,11 @@ int RunZip(const Arguments& args, TerminalUi& ui, EventLog& events) {
     const bool quiet = parsed.Has("quiet");
     events.SetQuiet(quiet);
     const int recurse = parsed.Has("recurse") ? 1 : 0;
-    const std::string archive = ToAbsolutePath(parsed.operands[0]);
-    const int mode = ModeFromOptions(parsed);
+    ArchiveOperand operand(parsed.operands[0], ArchiveOperand::Use::kWrite);
+    const std::string archive =
+        operand.is_stream() ? operand.path() : ToAbsolutePath(operand.path());
+    // A stream replaces nothing, so there is nothing to ask about.
+    const int mode = ModeFromOptions(parsed) & (operand.is_stream() ? ~ModeAskOverwrite : ~0);
     CekZipEngine engine(archive.c_str(), mode);
     const std::vector<std::string> filespecs(parsed.operands.begin() + 1, parsed.operands.end());
     // --mode is the engine's own rule, names included.
@@ -110,6 +114,8 @@ int RunZip(const Arguments& args, TerminalUi& ui, EventLog& events) {
 
     ui.ShowProgress(!quiet);
     const int zipped = engine.Zip();
+    if (zipped && !operand.Deliver())
+        return kExitFailure;
     return zipped && events.left_out() == 0 ? kExitSuccess : kExitFailure;
 }
 

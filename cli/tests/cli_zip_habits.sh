@@ -200,4 +200,23 @@ run 1 "unzip a damaged archive" ekzip unzip damaged.ezp -d dmg
 expect_in err "proj${S}doc${S}b.txt: not restored" "the file not restored is named"
 expect_not_in err "Warning:" "the library's project warning is not shown"
 
+# ---- pipes: "-" is standard output for zip, standard input for the readers -------
+run 0 "zip to standard output" bash -c '"$@" zip -r - proj >piped.ezp' - "${EMULATOR[@]}" "$PROGRAM"
+cmp -s p.ezp piped.ezp || fail "zip - writes another archive than zip to a file"
+run 0 "list from standard input" bash -c '"$@" list - <p.ezp' - "${EMULATOR[@]}" "$PROGRAM"
+expect_in out "4 files" "list - reads the whole archive"
+run 0 "zip | unzip" bash -c '"$@" zip -r - proj | "$@" unzip - -d through' - \
+    "${EMULATOR[@]}" "$PROGRAM"
+expect_same_tree proj through/proj "an archive through a pipe restores the same tree"
+run 1 "verify a damaged archive from standard input" bash -c '"$@" verify - <damaged.ezp' - \
+    "${EMULATOR[@]}" "$PROGRAM"
+expect_in err "(standard input): damaged entry" "verify - names its input"
+run 0 "verify a sound one" bash -c '"$@" verify - <p.ezp' - "${EMULATOR[@]}" "$PROGRAM"
+if [ "$UNDER_EMULATOR" = 0 ] && command -v script >/dev/null; then
+    checks=$((checks + 1))
+    script -qec "'$PROGRAM' zip - proj/top.txt; echo status=\$?" /dev/null </dev/null >tty.txt 2>&1
+    expect_in tty.txt "not written to a terminal" "zip - refuses a terminal"
+    expect_in tty.txt "status=2" "zip - to a terminal is a usage error"
+fi
+
 finish
