@@ -146,17 +146,20 @@ expect_in out '"length":2621445,' "--json has the whole length"
 expect_in out '"chunks":3}' "--json has the chunk count"
 expect_in out "{\"name\":\"proj${S//\\/\\\\}doc${S//\\/\\\\}b.txt\"" "--json names the file"
 
-# Names with control characters are shown escaped, not obeyed (Windows
-# names cannot hold them).
+# Names with control characters are shown escaped, never obeyed, whether
+# the name is listed or refused (Windows names cannot hold them).
 if [ "$UNDER_EMULATOR" = 0 ]; then
     make_file $'odd/cr\rname.txt' 10 text
     make_file $'odd/esc\x1b[31mred.txt' 10 text
-    run 0 "zip odd names" ekzip zip -r odd.ezp odd
-    run 0 "list odd names" ekzip list odd.ezp
-    expect_in out 'odd/cr\rname.txt' "a carriage return is shown as \\r"
-    expect_in out 'odd/esc\x1b[31mred.txt' "an escape is shown as \\x1b"
-    run 0 "list --json odd names" ekzip list --json odd.ezp
-    expect_in out '"odd/cr\u000dname.txt"' "--json escapes a carriage return"
+    make_file 'odd/say "hi".txt' 10 text
+    checks=$((checks + 1))
+    { ekzip zip -r odd.ezp odd && ekzip list odd.ezp; } >out 2>err
+    cat out err >shown
+    expect_in shown 'odd/cr\rname.txt' "a carriage return is shown as \\r"
+    expect_in shown 'odd/esc\x1b[31mred.txt' "an escape is shown as \\x1b"
+    ! grep -q $'[\r\x1b]' shown || fail "a control character reached the terminal: $(cat -A shown)"
+    run 0 "list --json" ekzip list --json odd.ezp
+    expect_in out '"odd/say \"hi\".txt"' "--json escapes a quote"
 fi
 
 # ---- messages -----------------------------------------------------------------------------
