@@ -3,8 +3,8 @@
 
 #include "engine/ekzip_engine.h"
 #include "engine/engine_options.h"
-#include "engine/stored_files.h"
 #include "engine/pending_archive.h"
+#include "engine/stored_files.h"
 #include "format/verify.h"
 #include "format/zip_file_attribute.h"
 #include "framework/carchive.h"

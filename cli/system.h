@@ -29,6 +29,7 @@ void UseBinaryStandardStreams();
 // A new, empty file in the temporary folder that only this user can read,
 // made under a name no other process holds; empty when none could be made.
 std::string CreatePrivateTempFile();
+
 // Writes a line feed to standard error; safe in a signal handler.
 void WriteLineFeedToStderr();
 
