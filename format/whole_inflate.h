@@ -1,0 +1,21 @@
+// Inflating one whole zlib stream whose output size is known, as fast as the
+// build allows: libdeflate where the build has it, zlib otherwise. The
+// outcome is always DecompressBlock's: a stream libdeflate does not take
+// whole is decoded again by zlib, so every failure carries zlib's own code.
+#pragma once
+
+#include <cstdint>
+
+namespace ekzip::format {
+
+// Decompresses the stream in src into dest, whose capacity is dest_len.
+// Returns DecompressBlock's code (0 on success, also when the stream ends
+// short of dest_len; -5 when it wants more room; -3 when it is damaged; 2
+// when it asks for a preset dictionary), and the bytes written in produced.
+int InflateWhole(unsigned char* dest, uint32_t dest_len, const unsigned char* src, uint32_t src_len,
+                 uint32_t& produced);
+
+// Whether InflateWhole has libdeflate behind it in this build.
+bool InflateWholeIsAccelerated();
+
+} // namespace ekzip::format

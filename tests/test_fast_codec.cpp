@@ -1,0 +1,163 @@
+// The reusable compressor and the whole-stream inflater against the block
+// codec: the same bytes out of one, the same outcome out of the other.
+#include "format/codec.h"
+#include "format/deflater.h"
+#include "format/whole_inflate.h"
+
+#include "support/archive_bytes.h"
+#include "support/scratch.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+using ekzip::testing::RandomBytes;
+
+std::vector<unsigned char> Compressed(const std::string& data) {
+    std::vector<unsigned char> out(compressBound(uLong(data.size())));
+    uint32_t out_len = uint32_t(out.size());
+    CekZipComp comp;
+    EXPECT_EQ(CompressBlock(comp, out.data(), out_len,
+                            reinterpret_cast<const unsigned char*>(data.data()),
+                            uint32_t(data.size())),
+              0);
+    out.resize(out_len);
+    return out;
+}
+
+TEST(Deflater, EveryPieceIsByteForByteTheBlockCodecsStream) {
+    ekzip::format::Deflater deflater;
+    const std::string pieces[] = {"", "a", RandomBytes(70000), std::string(300000, 'z'),
+                                  RandomBytes(10) + std::string(5000, '\0')};
+    for (const std::string& piece : pieces) {
+        std::vector<unsigned char> out(compressBound(uLong(piece.size())));
+        uint32_t out_len = uint32_t(out.size());
+        ASSERT_EQ(deflater.Compress(out.data(), out_len,
+                                    reinterpret_cast<const unsigned char*>(piece.data()),
+                                    uint32_t(piece.size())),
+                  0);
+        out.resize(out_len);
+        EXPECT_EQ(out, Compressed(piece)) << "piece of " << piece.size() << " bytes";
+    }
+}
+
+TEST(Deflater, AreaTooSmallGivesBufErrorAndTheNextPieceIsWhole) {
+    ekzip::format::Deflater deflater;
+    std::string data = RandomBytes(4096);
+    std::vector<unsigned char> small(100);
+    uint32_t small_len = 100;
+    EXPECT_EQ(deflater.Compress(small.data(), small_len,
+                                reinterpret_cast<const unsigned char*>(data.data()), 4096),
+              Z_BUF_ERROR);
+    EXPECT_EQ(small_len, 100u);
+
+    std::vector<unsigned char> out(compressBound(4096));
+    uint32_t out_len = uint32_t(out.size());
+    ASSERT_EQ(deflater.Compress(out.data(), out_len,
+                                reinterpret_cast<const unsigned char*>(data.data()), 4096),
+              0);
+    out.resize(out_len);
+    EXPECT_EQ(out, Compressed(data));
+}
+
+struct Outcome {
+    int result;
+    uint32_t produced;
+    std::vector<unsigned char> bytes;
+    bool operator==(const Outcome& other) const {
+        return result == other.result && produced == other.produced &&
+               (result != 0 || bytes == other.bytes);
+    }
+};
+
+Outcome WithZlib(const std::vector<unsigned char>& stream, uint32_t capacity) {
+    Outcome o{0, 0, std::vector<unsigned char>(capacity)};
+    CekZipComp comp;
+    o.result = DecompressBlock(comp, o.bytes.data(), capacity, stream.data(),
+                               uint32_t(stream.size()), &o.produced);
+    o.bytes.resize(o.result == 0 ? o.produced : 0);
+    return o;
+}
+
+Outcome Whole(const std::vector<unsigned char>& stream, uint32_t capacity) {
+    Outcome o{0, 0, std::vector<unsigned char>(capacity)};
+    o.result = ekzip::format::InflateWhole(o.bytes.data(), capacity, stream.data(),
+                                           uint32_t(stream.size()), o.produced);
+    o.bytes.resize(o.result == 0 ? o.produced : 0);
+    return o;
+}
+
+// Makes the zlib header's check bits right again after an edit.
+void SetHeaderCheck(std::vector<unsigned char>& stream) {
+    stream[1] &= 0xE0;
+    stream[1] =
+        static_cast<unsigned char>(stream[1] + (31 - (stream[0] * 256 + stream[1]) % 31) % 31);
+}
+
+// Streams that end short, run long, are cut, carry trailing bytes, declare a
+// small window, ask for a dictionary or fail their checksum: each must come
+// out exactly as the block codec has it.
+TEST(InflateWhole, TrickyStreamsComeOutAsTheBlockCodecHasThem) {
+    const std::string data = RandomBytes(3000) + std::string(20000, 'x');
+    const std::vector<unsigned char> good = Compressed(data);
+    const uint32_t size = uint32_t(data.size());
+
+    std::vector<unsigned char> cut(good.begin(), good.end() - 7);
+    std::vector<unsigned char> trailing = good;
+    trailing.insert(trailing.end(), {1, 2, 3});
+    std::vector<unsigned char> bad_check = good;
+    bad_check.back() ^= 0x55;
+    // A far repeat under a header that declares a 16 KiB window, which
+    // neither decoder holds against the stream.
+    const std::string block = RandomBytes(1000, 7);
+    const std::string far = block + RandomBytes(20000, 8) + block;
+    std::vector<unsigned char> small_window = Compressed(far);
+    small_window[0] = 0x68; // deflate with a 16 KiB window
+    SetHeaderCheck(small_window);
+    std::vector<unsigned char> dictionary = good;
+    dictionary[1] |= 0x20; // asks for a preset dictionary
+    SetHeaderCheck(dictionary);
+    const uint32_t far_size = uint32_t(far.size());
+
+    struct Case {
+        const char* what;
+        const std::vector<unsigned char>& stream;
+        uint32_t capacity;
+    } cases[] = {
+        {"exact", good, size},
+        {"room to spare", good, size + 100},
+        {"too little room", good, size - 1},
+        {"cut short", cut, size},
+        {"trailing bytes", trailing, size},
+        {"bad checksum", bad_check, size},
+        {"small window", small_window, far_size},
+        {"dictionary bit", dictionary, size},
+        {"empty", std::vector<unsigned char>(), size},
+    };
+    for (const Case& c : cases)
+        EXPECT_TRUE(Whole(c.stream, c.capacity) == WithZlib(c.stream, c.capacity)) << c.what;
+}
+
+// Random damage to real streams: a few thousand flipped bytes and cuts,
+// the same outcome from both every time.
+TEST(InflateWhole, DamagedStreamsComeOutAsTheBlockCodecHasThem) {
+    std::mt19937 random(20261222);
+    const std::string data = RandomBytes(2000) + std::string(6000, 'q') + RandomBytes(500);
+    const std::vector<unsigned char> good = Compressed(data);
+    for (int round = 0; round < 3000; ++round) {
+        std::vector<unsigned char> stream = good;
+        int flips = 1 + int(random() % 3);
+        for (int i = 0; i < flips; ++i)
+            stream[random() % stream.size()] ^= static_cast<unsigned char>(1 + random() % 255);
+        if (random() % 4 == 0)
+            stream.resize(random() % stream.size());
+        uint32_t capacity = uint32_t(data.size() + (random() % 3) - 1);
+        ASSERT_TRUE(Whole(stream, capacity) == WithZlib(stream, capacity)) << "round " << round;
+    }
+}
+
+} // namespace
