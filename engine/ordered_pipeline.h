@@ -1,0 +1,150 @@
+// Jobs done side by side on worker threads and handed back on the calling
+// thread in the order they were submitted, so that whatever is written from
+// them comes out as a serial run would write it. Work in flight is capped
+// by bytes, not by jobs: one large job does not let many small ones pile up
+// behind it, nor the reverse.
+#pragma once
+
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <exception>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace ekzip::engine {
+
+template <class Job> class OrderedPipeline {
+public:
+    using Work = std::function<void(Job&)>;
+    using Deliver = std::function<void(Job&)>;
+
+    // threads of 1 or less does every job on the calling thread at Submit.
+    // A job may pass max_bytes_in_flight on its own; it then runs alone.
+    OrderedPipeline(unsigned threads, size_t max_bytes_in_flight, Work work)
+        : work_(std::move(work)), max_bytes_(max_bytes_in_flight) {
+        for (unsigned i = 0; threads > 1 && i < threads; ++i)
+            workers_.emplace_back([this] { RunWorker(); });
+    }
+
+    // Stops the workers; jobs not yet delivered are dropped unseen.
+    ~OrderedPipeline() {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            stopping_ = true;
+        }
+        work_ready_.notify_all();
+        for (std::thread& worker : workers_)
+            worker.join();
+    }
+
+    OrderedPipeline(const OrderedPipeline&) = delete;
+    OrderedPipeline& operator=(const OrderedPipeline&) = delete;
+
+    // Queues job, first delivering finished jobs in order and waiting for
+    // the oldest while the new one would pass the cap. A job whose work
+    // threw is delivered by rethrowing its exception here instead.
+    void Submit(Job job, size_t bytes, const Deliver& deliver) {
+        if (workers_.empty()) {
+            work_(job);
+            deliver(job);
+            return;
+        }
+        DeliverFinished(deliver, bytes);
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            Slot slot;
+            slot.job = std::move(job);
+            slot.bytes = bytes;
+            slots_.push_back(std::move(slot));
+            bytes_in_flight_ += bytes;
+        }
+        work_ready_.notify_one();
+    }
+
+    // Waits for every queued job and delivers them all in order.
+    void Finish(const Deliver& deliver) { DeliverFinished(deliver, SIZE_MAX); }
+
+private:
+    struct Slot {
+        Job job;
+        size_t bytes = 0;
+        bool done = false;
+        std::exception_ptr error;
+    };
+
+    // Delivers the finished jobs at the front; while room_for more bytes
+    // would not fit beside those in flight, waits for the oldest. SIZE_MAX
+    // waits for all.
+    void DeliverFinished(const Deliver& deliver, size_t room_for) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        for (;;) {
+            if (slots_.empty())
+                return;
+            bool must_wait = room_for == SIZE_MAX || bytes_in_flight_ + room_for > max_bytes_;
+            if (!slots_.front().done) {
+                if (!must_wait)
+                    return;
+                job_done_.wait(lock, [this] { return slots_.front().done; });
+            }
+            Slot slot = std::move(slots_.front());
+            slots_.pop_front();
+            ++popped_;
+            bytes_in_flight_ -= slot.bytes;
+            lock.unlock();
+            if (slot.error)
+                std::rethrow_exception(slot.error);
+            deliver(slot.job);
+            lock.lock();
+        }
+    }
+
+    void RunWorker() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        for (;;) {
+            Slot* next = nullptr;
+            work_ready_.wait(lock, [&] {
+                next = FirstWaiting();
+                return stopping_ || next != nullptr;
+            });
+            if (stopping_)
+                return;
+            ++next_start_;
+            lock.unlock();
+            // A deque keeps its elements in place while others come and go
+            // at its ends, and this one leaves only once it is done.
+            try {
+                work_(next->job);
+            } catch (...) {
+                next->error = std::current_exception();
+            }
+            lock.lock();
+            next->done = true;
+            job_done_.notify_all();
+        }
+    }
+
+    // Jobs start in the order they came, so the first one waiting sits
+    // right after those started and not yet delivered.
+    Slot* FirstWaiting() {
+        size_t index = static_cast<size_t>(next_start_ - popped_);
+        return index < slots_.size() ? &slots_[index] : nullptr;
+    }
+
+    Work work_;
+    const size_t max_bytes_;
+    std::mutex mutex_;
+    std::condition_variable work_ready_;
+    std::condition_variable job_done_;
+    std::deque<Slot> slots_;
+    size_t bytes_in_flight_ = 0;
+    uint64_t popped_ = 0;     // jobs delivered and gone from the front
+    uint64_t next_start_ = 0; // sequence number of the next job to start
+    bool stopping_ = false;
+    std::vector<std::thread> workers_;
+};
+
+} // namespace ekzip::engine

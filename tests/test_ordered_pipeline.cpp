@@ -1,0 +1,91 @@
+// Jobs done side by side and handed back in order, within a cap on bytes.
+#include "engine/ordered_pipeline.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using ekzip::engine::OrderedPipeline;
+
+struct Job {
+    int index = 0;
+    size_t bytes = 0;
+    int result = 0;
+};
+
+// Later jobs finish first (they sleep less), so order can only come from
+// the pipeline.
+void SlowerWhenEarlier(Job& job) {
+    std::this_thread::sleep_for(std::chrono::microseconds(200 * (job.index % 7)));
+    job.result = job.index * 3;
+}
+
+TEST(OrderedPipeline, DeliversInSubmitOrderForAnyThreadCount) {
+    for (unsigned threads : {1u, 2u, 7u, 16u}) {
+        OrderedPipeline<Job> pipeline(threads, 1000, SlowerWhenEarlier);
+        std::vector<int> delivered;
+        auto deliver = [&](Job& job) {
+            EXPECT_EQ(job.result, job.index * 3);
+            delivered.push_back(job.index);
+        };
+        for (int i = 0; i < 60; ++i)
+            pipeline.Submit(Job{i, 10}, 10, deliver);
+        pipeline.Finish(deliver);
+        std::vector<int> expected(60);
+        for (int i = 0; i < 60; ++i)
+            expected[i] = i;
+        EXPECT_EQ(delivered, expected) << threads << " threads";
+    }
+}
+
+TEST(OrderedPipeline, BytesInFlightStayWithinTheCapAndALargerJobRunsAlone) {
+    std::atomic<size_t> in_flight{0};
+    std::atomic<size_t> most{0};
+    std::atomic<size_t> beside_large{SIZE_MAX};
+    auto work = [&](Job& job) {
+        size_t now = in_flight += job.bytes;
+        if (job.bytes > 100)
+            beside_large = now - job.bytes;
+        else
+            for (size_t seen = most; now > seen && !most.compare_exchange_weak(seen, now);)
+                ;
+        std::this_thread::sleep_for(std::chrono::microseconds(300));
+    };
+    OrderedPipeline<Job> pipeline(8, 100, work);
+    auto deliver = [&](Job& job) { in_flight -= job.bytes; };
+    const size_t sizes[] = {30, 30, 30, 250, 5, 5, 5, 5, 60, 60, 1, 99, 40, 40};
+    int index = 0;
+    for (size_t size : sizes) {
+        pipeline.Submit(Job{index++, size}, size, deliver);
+    }
+    pipeline.Finish(deliver);
+    EXPECT_LE(most.load(), 100u);
+    EXPECT_EQ(beside_large.load(), 0u);
+    EXPECT_EQ(in_flight.load(), 0u);
+}
+
+TEST(OrderedPipeline, AJobThatThrowsIsRethrownInItsTurn) {
+    OrderedPipeline<Job> pipeline(4, 1000, [](Job& job) {
+        if (job.index == 5)
+            throw std::runtime_error("job 5 failed");
+        job.result = 1;
+    });
+    std::vector<int> delivered;
+    auto deliver = [&](Job& job) { delivered.push_back(job.index); };
+    EXPECT_THROW(
+        {
+            for (int i = 0; i < 10; ++i)
+                pipeline.Submit(Job{i, 1}, 1, deliver);
+            pipeline.Finish(deliver);
+        },
+        std::runtime_error);
+    EXPECT_EQ(delivered, (std::vector<int>{0, 1, 2, 3, 4}));
+}
+
+} // namespace
