@@ -107,9 +107,8 @@ FileHandle OpenFile(const std::string& path, Access access, Share share, Creatio
         CloseDescriptor(fd);
         return kNoFile;
     }
-    int status = fcntl(fd, F_GETFL);
-    if (status != -1)
-        fcntl(fd, F_SETFL, status & ~O_NONBLOCK);
+    // O_NONBLOCK stays: it only kept the open of a pipe from waiting, and
+    // reads and writes of a regular file never wait on it.
     if (!TakeShareLock(fd, share, error)) {
         CloseDescriptor(fd);
         return kNoFile;
