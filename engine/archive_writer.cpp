@@ -18,28 +18,62 @@
 
 namespace ekzip::engine {
 
-ArchiveWriter::ArchiveWriter(CFile& archive, uint64_t files_total, uint64_t bytes_total)
+namespace {
+
+// Bytes of pieces in flight at most, input and output together. Each piece
+// counts at least kJobFloor, so that many tiny files cannot pile up either.
+constexpr size_t kBytesInFlight = 48u << 20;
+constexpr size_t kJobFloor = 4096;
+
+} // namespace
+
+ArchiveWriter::ArchiveWriter(CFile& archive, uint64_t files_total, uint64_t bytes_total,
+                             unsigned threads)
     : archive_(archive), piece_limit_(format::kChunkSize) {
     progress_.work = Progress::Work::kPacking;
     progress_.files_total = files_total;
     progress_.bytes_total = bytes_total;
+    if (threads > 1)
+        pipeline_ =
+            std::make_unique<OrderedPipeline<PieceJob>>(threads, kBytesInFlight, [](PieceJob& job) {
+                thread_local format::Deflater deflater;
+                job.result = EncodePieceAlone(deflater, job.input.data(),
+                                              static_cast<uint32_t>(job.input.size()), job.name,
+                                              job.encoded);
+            });
 }
 
 ArchiveWriter::Stored ArchiveWriter::StoreFile(CFile& source, const std::string& entry_name,
                                                const std::string& listed_path) {
+    if (!failed_path_.empty())
+        return Stored::kNoMemory;
     // 64-bit, so that a file of 4 GiB or more is stored as all its chunks.
     const uint64_t length = source.GetLength();
     if (length == 0) {
-        WritePiece(archive_, EmptyPiece(entry_name));
+        PieceJob empty;
+        empty.encoded = EmptyPiece(entry_name);
+        if (pipeline_)
+            pipeline_->SubmitDone(std::move(empty), kJobFloor,
+                                  [this](PieceJob& job) { Deliver(job); });
+        else
+            WritePiece(archive_, empty.encoded);
         return Stored::kStored;
     }
+    if (length > piece_limit_ && format::UnstorableChunkedNameReason(entry_name))
+        return Stored::kNameUnstorable; // nothing of it is written
+    return pipeline_ ? StoreInParallel(source, entry_name, listed_path, length)
+                     : StoreSerially(source, entry_name, listed_path, length);
+}
+
+ArchiveWriter::Stored ArchiveWriter::StoreSerially(CFile& source, const std::string& entry_name,
+                                                   const std::string& listed_path,
+                                                   uint64_t length) {
     uint64_t remaining = length;
     for (uint32_t index = 0; remaining > 0; ++index) {
         uint32_t piece = static_cast<uint32_t>(std::min<uint64_t>(remaining, piece_limit_));
         if (!block_.Fit(piece, piece_limit_))
             return Stored::kNoMemory;
-        // Whether the file goes into chunks is known once its first piece
-        // has its size; nothing of it is written before.
+        // A smaller work block may have split a file that fitted one piece.
         if (index == 0 && piece != length && format::UnstorableChunkedNameReason(entry_name))
             return Stored::kNameUnstorable;
         uint32_t got = ReadPiece(source, block_.input(), piece);
@@ -52,7 +86,7 @@ ArchiveWriter::Stored ArchiveWriter::StoreFile(CFile& source, const std::string&
         }
         std::string name = piece == length ? entry_name : format::ChunkName(entry_name, index);
         EncodedPiece encoded;
-        if (EncodePiece(comp_, block_.input(), got, name, block_.output(), block_.output_size(),
+        if (EncodePiece(deflater_, block_.input(), got, name, block_.output(), block_.output_size(),
                         encoded) != Z_OK)
             return Stored::kNoMemory; // the compressor could not get its own memory
         WritePiece(archive_, encoded);
@@ -65,11 +99,71 @@ ArchiveWriter::Stored ArchiveWriter::StoreFile(CFile& source, const std::string&
     return Stored::kStored;
 }
 
+// The same pieces as the serial path, read here in order and compressed by
+// the workers; each is written when its turn comes.
+ArchiveWriter::Stored ArchiveWriter::StoreInParallel(CFile& source, const std::string& entry_name,
+                                                     const std::string& listed_path,
+                                                     uint64_t length) {
+    auto deliver = [this](PieceJob& job) { Deliver(job); };
+    uint64_t remaining = length;
+    for (uint32_t index = 0; remaining > 0; ++index) {
+        uint32_t piece = static_cast<uint32_t>(std::min<uint64_t>(remaining, piece_limit_));
+        PieceJob job;
+        job.input.resize(piece);
+        uint32_t got = ReadPiece(source, job.input.data(), piece);
+        if (got == 0) {
+            if (index == 0) {
+                job.encoded = EmptyPiece(entry_name);
+                pipeline_->SubmitDone(std::move(job), kJobFloor, deliver);
+            }
+            break;
+        }
+        job.input.resize(got);
+        job.name = piece == length ? entry_name : format::ChunkName(entry_name, index);
+        job.listed_path = listed_path;
+        size_t cost = std::max<size_t>(kJobFloor, size_t(got) + compressBound(got));
+        pipeline_->Submit(std::move(job), cost, deliver);
+        if (got < piece)
+            break;
+        remaining -= piece;
+    }
+    return failed_path_.empty() ? Stored::kStored : Stored::kNoMemory;
+}
+
+void ArchiveWriter::Deliver(PieceJob& job) {
+    if (!failed_path_.empty())
+        return; // the run gives up: nothing after the failed piece is written
+    if (job.result != Z_OK) {
+        failed_path_ = job.listed_path.empty() ? job.name : job.listed_path;
+        return;
+    }
+    WritePiece(archive_, job.encoded);
+    if (!job.input.empty()) {
+        progress_.bytes_done += job.input.size();
+        Report(job.listed_path);
+    }
+}
+
 void ArchiveWriter::FileDone() {
     ++progress_.files_done;
 }
 
-void ArchiveWriter::Finish() {
+ArchiveWriter::Stored ArchiveWriter::Finish() {
+    if (pipeline_)
+        pipeline_->Finish([this](PieceJob& job) { Deliver(job); });
+    if (!failed_path_.empty()) {
+        GiveUp();
+        return Stored::kNoMemory;
+    }
+    archive_.Flush();
+    block_.Release();
+    progress_.finished = true;
+    Report("");
+    return Stored::kStored;
+}
+
+void ArchiveWriter::GiveUp() {
+    pipeline_.reset();
     block_.Release();
     progress_.finished = true;
     Report("");
@@ -148,7 +242,7 @@ int CekZipEngine::DoZip2() {
                 engine::ReportLeftOut(Mode, path, "Could not allocate memory to compress file.", 0,
                                       "not enough memory");
                 // Nothing of a run that gave up is kept: the old archive stays.
-                writer.Finish();
+                writer.GiveUp();
                 return 0;
             }
             if (stored == engine::ArchiveWriter::Stored::kNameUnstorable)
@@ -156,7 +250,13 @@ int CekZipEngine::DoZip2() {
                                              format::UnstorableChunkedNameReason(entry_name));
             writer.FileDone();
         }
-        writer.Finish();
+        if (writer.Finish() == engine::ArchiveWriter::Stored::kNoMemory) {
+            // A piece compressed side by side could not get the compressor's memory.
+            engine::ReportLeftOut(Mode, CString(writer.failed_path()),
+                                  "Could not allocate memory to compress file.", 0,
+                                  "not enough memory");
+            return 0;
+        }
         replacement.Commit(engine::SyncArchives(Mode));
         return 1;
     });

@@ -1,22 +1,29 @@
 // Writes opened source files into an archive, piece by piece, in file order.
-// One compressor and one work block serve the whole run; the piece limit
-// starts at ChunkSize and only falls, when memory runs short.
+// With one thread, one compressor and one work block serve the whole run;
+// the piece limit starts at ChunkSize and only falls, when memory runs
+// short. With more, pieces are compressed side by side and written in the
+// same order, so the archive is byte for byte the one-thread archive.
 #pragma once
 
+#include "engine/buffered_output.h"
+#include "engine/ordered_pipeline.h"
+#include "engine/piece_writer.h"
 #include "engine/work_block.h"
-#include "format/codec.h"
+#include "format/deflater.h"
 #include "framework/cfile.h"
 #include "framework/ui.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace ekzip::engine {
 
 class ArchiveWriter {
 public:
     // files_total and bytes_total are what progress reports count towards.
-    ArchiveWriter(CFile& archive, uint64_t files_total, uint64_t bytes_total);
+    ArchiveWriter(CFile& archive, uint64_t files_total, uint64_t bytes_total, unsigned threads = 1);
 
     enum class Stored {
         kStored,
@@ -30,19 +37,40 @@ public:
     Stored StoreFile(CFile& source, const std::string& entry_name, const std::string& listed_path);
     // Counts one listed file as dealt with, stored or passed over.
     void FileDone();
-    // The last progress report of the run.
-    void Finish();
+    // Writes everything still in flight and the buffer, then makes the last
+    // progress report. kNoMemory when a piece in flight could not be
+    // compressed: the run has to give up (failed_path() names its file).
+    Stored Finish();
+    // The last progress report of a run that gave up; nothing more is
+    // written.
+    void GiveUp();
+    const std::string& failed_path() const { return failed_path_; }
 
     uint32_t piece_limit() const { return piece_limit_; }
 
 private:
+    struct PieceJob {
+        std::vector<unsigned char> input;
+        std::string name;
+        std::string listed_path;
+        EncodedPiece encoded;
+        int result = 0;
+    };
+
+    Stored StoreSerially(CFile& source, const std::string& entry_name,
+                         const std::string& listed_path, uint64_t length);
+    Stored StoreInParallel(CFile& source, const std::string& entry_name,
+                           const std::string& listed_path, uint64_t length);
+    void Deliver(PieceJob& job);
     void Report(const std::string& listed_path);
 
-    CFile& archive_;
-    CekZipComp comp_;
+    BufferedOutput archive_;
+    format::Deflater deflater_;
     WorkBlock block_;
     uint32_t piece_limit_;
     Progress progress_;
+    std::unique_ptr<OrderedPipeline<PieceJob>> pipeline_; // null with one thread
+    std::string failed_path_;
 };
 
 } // namespace ekzip::engine

@@ -65,6 +65,23 @@ public:
         work_ready_.notify_one();
     }
 
+    // Queues a job that needs no work, to be delivered in its turn.
+    void SubmitDone(Job job, size_t bytes, const Deliver& deliver) {
+        if (workers_.empty()) {
+            deliver(job);
+            return;
+        }
+        DeliverFinished(deliver, bytes);
+        std::lock_guard<std::mutex> lock(mutex_);
+        Slot slot;
+        slot.job = std::move(job);
+        slot.bytes = bytes;
+        slot.started = true;
+        slot.done = true;
+        slots_.push_back(std::move(slot));
+        bytes_in_flight_ += bytes;
+    }
+
     // Waits for every queued job and delivers them all in order.
     void Finish(const Deliver& deliver) { DeliverFinished(deliver, SIZE_MAX); }
 
@@ -72,6 +89,7 @@ private:
     struct Slot {
         Job job;
         size_t bytes = 0;
+        bool started = false; // a worker took it, or it needed no work
         bool done = false;
         std::exception_ptr error;
     };
@@ -93,6 +111,8 @@ private:
             Slot slot = std::move(slots_.front());
             slots_.pop_front();
             ++popped_;
+            if (next_start_ < popped_)
+                next_start_ = popped_; // a job that needed no work left before any worker saw it
             bytes_in_flight_ -= slot.bytes;
             lock.unlock();
             if (slot.error)
@@ -112,6 +132,7 @@ private:
             });
             if (stopping_)
                 return;
+            next->started = true;
             ++next_start_;
             lock.unlock();
             // A deque keeps its elements in place while others come and go
@@ -128,9 +149,14 @@ private:
     }
 
     // Jobs start in the order they came, so the first one waiting sits
-    // right after those started and not yet delivered.
+    // right after those started and not yet delivered (skipping any that
+    // needed no work).
     Slot* FirstWaiting() {
         size_t index = static_cast<size_t>(next_start_ - popped_);
+        while (index < slots_.size() && slots_[index].started) {
+            ++next_start_;
+            ++index;
+        }
         return index < slots_.size() ? &slots_[index] : nullptr;
     }
 

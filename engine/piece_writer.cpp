@@ -17,20 +17,29 @@ uint32_t ReadPiece(CFile& source, unsigned char* into, uint32_t count) {
     return done;
 }
 
-int EncodePiece(CekZipComp& comp, const unsigned char* input, uint32_t length,
+int EncodePiece(format::Deflater& deflater, const unsigned char* input, uint32_t length,
                 const std::string& name, unsigned char* out, uint32_t out_capacity,
                 EncodedPiece& piece) {
     uint32_t produced = out_capacity;
-    int result = CompressBlock(comp, out, produced, input, length);
+    int result = deflater.Compress(out, produced, input, length);
     piece.payload = out;
-    if (result == Z_BUF_ERROR) {
-        piece.spill.assign(compressBound(length), 0);
-        produced = static_cast<uint32_t>(piece.spill.size());
-        result = CompressBlock(comp, piece.spill.data(), produced, input, length);
-        piece.payload = piece.spill.data();
-    }
+    if (result == Z_BUF_ERROR)
+        return EncodePieceAlone(deflater, input, length, name, piece);
     if (result != Z_OK)
         return result;
+    piece.payload_size = produced;
+    piece.header = format::FormatEntryHeader(name, length, produced);
+    return Z_OK;
+}
+
+int EncodePieceAlone(format::Deflater& deflater, const unsigned char* input, uint32_t length,
+                     const std::string& name, EncodedPiece& piece) {
+    piece.spill.resize(compressBound(length));
+    uint32_t produced = static_cast<uint32_t>(piece.spill.size());
+    int result = deflater.Compress(piece.spill.data(), produced, input, length);
+    if (result != Z_OK)
+        return result;
+    piece.payload = piece.spill.data();
     piece.payload_size = produced;
     piece.header = format::FormatEntryHeader(name, length, produced);
     return Z_OK;
@@ -42,8 +51,8 @@ EncodedPiece EmptyPiece(const std::string& name) {
     return piece;
 }
 
-void WritePiece(CFile& archive, const EncodedPiece& piece) {
-    archive.Write(piece.header.data(), static_cast<UINT>(piece.header.size()));
+void WritePiece(BufferedOutput& archive, const EncodedPiece& piece) {
+    archive.Write(piece.header.data(), piece.header.size());
     if (piece.payload_size > 0)
         archive.Write(piece.payload, piece.payload_size);
 }

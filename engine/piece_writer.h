@@ -5,7 +5,8 @@
 // written in file order.
 #pragma once
 
-#include "format/codec.h"
+#include "engine/buffered_output.h"
+#include "format/deflater.h"
 #include "framework/cfile.h"
 
 #include <cstdint>
@@ -29,14 +30,20 @@ uint32_t ReadPiece(CFile& source, unsigned char* into, uint32_t count);
 // fit out (short pieces that do not compress) is made again in spill, sized
 // by zlib's bound for the piece, so every piece gets its entry. Returns the
 // codec's result, Z_OK when piece is complete.
-int EncodePiece(CekZipComp& comp, const unsigned char* input, uint32_t length,
+int EncodePiece(format::Deflater& deflater, const unsigned char* input, uint32_t length,
                 const std::string& name, unsigned char* out, uint32_t out_capacity,
                 EncodedPiece& piece);
 
 // The header of an entry without data: the name, 0 and 0, no payload.
 EncodedPiece EmptyPiece(const std::string& name);
 
+// Compresses length bytes at input straight into piece.spill, sized by
+// zlib's bound, and frames the stream under name: the same entry as
+// EncodePiece, for a piece encoded away from the work block.
+int EncodePieceAlone(format::Deflater& deflater, const unsigned char* input, uint32_t length,
+                     const std::string& name, EncodedPiece& piece);
+
 // Writes the header, then the payload. A failed write raises CFileException.
-void WritePiece(CFile& archive, const EncodedPiece& piece);
+void WritePiece(BufferedOutput& archive, const EncodedPiece& piece);
 
 } // namespace ekzip::engine

@@ -374,26 +374,29 @@ TEST(ArchiveWriter, StoresWhatAChangingFileYieldsAndNoMore) {
         {2 * MiB, MiB, {"s.bin##0##"}, {MiB}}, // ends on a piece boundary
         {MiB + 1, MiB + 100, {"s.bin##0##", "s.bin##1##"}, {MiB, 1}},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.length * 10000 + c.yields);
-        std::string content = RandomBytes(c.yields, 3);
-        ScriptedSource source(c.length, content);
-        CMemFile archive;
-        ekzip::engine::ArchiveWriter writer(archive, 1, c.length);
-        ASSERT_EQ(writer.StoreFile(source, "s.bin", "s.bin"),
-                  ekzip::engine::ArchiveWriter::Stored::kStored);
+    for (unsigned threads : {1u, 4u})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.length * 10000 + c.yields);
+            SCOPED_TRACE(threads);
+            std::string content = RandomBytes(c.yields, 3);
+            ScriptedSource source(c.length, content);
+            CMemFile archive;
+            ekzip::engine::ArchiveWriter writer(archive, 1, c.length, threads);
+            ASSERT_EQ(writer.StoreFile(source, "s.bin", "s.bin"),
+                      ekzip::engine::ArchiveWriter::Stored::kStored);
+            ASSERT_EQ(writer.Finish(), ekzip::engine::ArchiveWriter::Stored::kStored);
 
-        size_t size = static_cast<size_t>(archive.GetLength());
-        BYTE* bytes = archive.Detach();
-        std::string stored(reinterpret_cast<const char*>(bytes), size);
-        std::free(bytes);
-        std::vector<RawEntry> entries = ReadRawArchive(stored);
-        EXPECT_EQ(Names(entries), c.names);
-        ASSERT_EQ(entries.size(), c.lengths.size());
-        for (size_t i = 0; i < entries.size(); ++i)
-            EXPECT_EQ(entries[i].length, c.lengths[i]);
-        EXPECT_EQ(JoinedData(entries), content.substr(0, static_cast<size_t>(c.length)));
-    }
+            size_t size = static_cast<size_t>(archive.GetLength());
+            BYTE* bytes = archive.Detach();
+            std::string stored(reinterpret_cast<const char*>(bytes), size);
+            std::free(bytes);
+            std::vector<RawEntry> entries = ReadRawArchive(stored);
+            EXPECT_EQ(Names(entries), c.names);
+            ASSERT_EQ(entries.size(), c.lengths.size());
+            for (size_t i = 0; i < entries.size(); ++i)
+                EXPECT_EQ(entries[i].length, c.lengths[i]);
+            EXPECT_EQ(JoinedData(entries), content.substr(0, static_cast<size_t>(c.length)));
+        }
 }
 
 namespace {
