@@ -4,6 +4,7 @@
 #include "engine/match_criteria.h"
 
 #include <algorithm>
+#include <thread>
 
 namespace ekzip {
 
@@ -38,6 +39,14 @@ void SetEntryBaseFolder(CekZipEngine& engine, const char* base_folder) {
 
 void SetEntryFilter(CekZipEngine& engine, EntryFilter filter) {
     EngineAccess::Of(engine).entry_filter = std::move(filter);
+}
+
+void SetThreadCount(CekZipEngine& engine, unsigned threads) {
+    EngineAccess::Of(engine).threads = threads == 0 ? DefaultThreadCount() : threads;
+}
+
+unsigned DefaultThreadCount() {
+    return std::max(1u, std::thread::hardware_concurrency());
 }
 
 bool MatchesEntryName(const char* entry_name, const char* typed) {

@@ -28,6 +28,16 @@ EKZIP_API void SetEntryBaseFolder(CekZipEngine& engine, const char* base_folder)
 using EntryFilter = std::function<bool(const char* entry_name, const char* output_path)>;
 EKZIP_API void SetEntryFilter(CekZipEngine& engine, EntryFilter filter);
 
+// How many threads Zip, Unzip and verify may use: pieces are compressed or
+// inflated side by side, while every file, message, progress report and
+// FileList entry is made on the calling thread in the order one thread
+// would make it, and the archive is byte for byte the one-thread archive.
+// 1, the default, does all the work on the calling thread; 0 means one
+// thread per core.
+EKZIP_API void SetThreadCount(CekZipEngine& engine, unsigned threads);
+// The threads that 0 stands for: the machine's cores, at least 1.
+EKZIP_API unsigned DefaultThreadCount();
+
 // Whether a stored name is the one a person typed, or matches it as a
 // pattern by the engine's wildcard rules (those of MatchCriteria), with '/'
 // and '\\' taken as the same separator on both sides.
