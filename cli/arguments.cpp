@@ -111,4 +111,14 @@ int ParseInteger(const std::string& text, const char* option) {
     return static_cast<int>(value);
 }
 
+unsigned ThreadsFromOptions(const ParsedArguments& parsed) {
+    if (!parsed.Has("threads"))
+        return 0;
+    int threads = ParseInteger(parsed.LastValue("threads"), "threads");
+    if (threads < 1 || threads > 1024)
+        throw UsageError("--threads needs a number from 1 to 1024, not '" +
+                         parsed.LastValue("threads") + "'");
+    return static_cast<unsigned>(threads);
+}
+
 } // namespace ekzip::cli

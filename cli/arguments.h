@@ -52,4 +52,7 @@ ParsedArguments ParseArguments(const std::vector<std::string>& args,
 // the option otherwise.
 int ParseInteger(const std::string& text, const char* option);
 
+// The --threads value: 0 (one per core) when it is not given.
+unsigned ThreadsFromOptions(const ParsedArguments& parsed);
+
 } // namespace ekzip::cli

@@ -61,6 +61,9 @@ Options:
                            still named
       --sync               put the new archive on the disk before it replaces
                            the old one, so that a power loss keeps one of them
+  -T, --threads N          compress on N threads (default: one per core; 1
+                           does all the work on one thread); the archive is
+                           the same whatever N is
       --mode N             the engine's mode word itself, overriding -j, -i
                            and --copy-locked, names included: 1 ask before
                            replacing, 2 show messages, 4 folders relative to

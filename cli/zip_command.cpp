@@ -17,6 +17,7 @@ constexpr OptionDef kOptions[] = {
     {'h', "help", false},       {'r', "recurse", false},   {'x', "exclude", true},
     {'j', "junk-paths", false}, {0, "copy-locked", false}, {'i', "ask", false},
     {'q', "quiet", false},      {0, "mode", true},         {0, "sync", false},
+    {'T', "threads", true},
 };
 
 // Messages always reach the command, which decides what -q silences.
@@ -81,6 +82,7 @@ int RunZip(const Arguments& args, TerminalUi& ui, EventLog& events) {
     // A stream replaces nothing, so there is nothing to ask about.
     const int mode = ModeFromOptions(parsed) & (operand.is_stream() ? ~ModeAskOverwrite : ~0);
     CekZipEngine engine(archive.c_str(), mode);
+    ekzip::SetThreadCount(engine, ThreadsFromOptions(parsed));
     const std::vector<std::string> filespecs(parsed.operands.begin() + 1, parsed.operands.end());
     // --mode is the engine's own rule, names included.
     if ((mode & ModeRelativePaths) && !parsed.Has("mode"))
