@@ -7,15 +7,19 @@ namespace ekzip::cli {
 
 TerminalUi::TerminalUi()
     : replaced_(ekzip::SetUserInterface(this)), stderr_is_terminal_(IsStderrTerminal()),
-      progress_line_(stderr) {}
+      progress_line_(stderr) {
+    ekzip::SetProgressWanted(false); // until a command asks for the progress line
+}
 
 TerminalUi::~TerminalUi() {
     progress_line_.Clear();
     ekzip::SetUserInterface(replaced_);
+    ekzip::SetProgressWanted(true);
 }
 
 void TerminalUi::ShowProgress(bool wanted) {
     progress_wanted_ = wanted;
+    ekzip::SetProgressWanted(progress_wanted_ && stderr_is_terminal_);
 }
 
 std::vector<std::string> TerminalUi::TakeHeldTexts() {

@@ -8,6 +8,7 @@ namespace {
 
 // Null while the defaults are in force.
 UserInterface* installed_ui = nullptr;
+bool progress_wanted = true;
 
 } // namespace
 
@@ -17,6 +18,14 @@ UserInterface* SetUserInterface(UserInterface* ui) {
     UserInterface* previous = installed_ui;
     installed_ui = ui;
     return previous;
+}
+
+void SetProgressWanted(bool wanted) {
+    progress_wanted = wanted;
+}
+
+bool ProgressWanted() {
+    return progress_wanted;
 }
 
 UserInterface& CurrentUserInterface() {

@@ -58,6 +58,12 @@ EKZIP_API UserInterface* SetUserInterface(UserInterface* ui);
 // The services in force now.
 EKZIP_API UserInterface& CurrentUserInterface();
 
+// Whether the services in force show progress; true until a caller says
+// otherwise. Services that show none say so, which spares the writer a pass
+// over every listed file to learn the total it would count towards.
+EKZIP_API void SetProgressWanted(bool wanted);
+EKZIP_API bool ProgressWanted();
+
 } // namespace ekzip
 
 // The framework's message box, shown through the services in force.

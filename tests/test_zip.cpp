@@ -335,6 +335,19 @@ TEST(Zip, ProgressIsReportedAfterEachPieceAndAtTheEnd) {
     EXPECT_EQ(ui.progress[3].files_done, 3u);
 }
 
+TEST(Zip, WithoutProgressWantedTheFilesAreNotMeasuredFirst) {
+    ScratchDir dir;
+    ProgressUi ui;
+    WriteFile(dir / "a.txt", "12345");
+    ekzip::SetProgressWanted(false);
+    int written = ZipPaths(dir / "out.ezp", kSilent, {dir / "a.txt"});
+    ekzip::SetProgressWanted(true);
+    ASSERT_EQ(written, 1);
+    ASSERT_FALSE(ui.progress.empty());
+    EXPECT_EQ(ui.progress.back().bytes_total, 0u); // no pass over the files to learn it
+    EXPECT_EQ(ui.progress.back().bytes_done, 5u);
+}
+
 namespace {
 
 // A source whose length, taken at opening, differs from what it yields.
