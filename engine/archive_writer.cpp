@@ -207,7 +207,7 @@ int CekZipEngine::DoZip2() {
         // The old archive stays untouched until the new one is complete.
         engine::ArchiveReplacement replacement(ZipFile);
         engine::ArchiveWriter writer(replacement.file(), static_cast<uint64_t>(FileList.GetCount()),
-                                     ProgressWanted() ? ListedBytes(FileList) : 0,
+                                     ekzip::ProgressWanted() ? ListedBytes(FileList) : 0,
                                      extension_->threads);
         auto temp_dir = [this] { return GetTempDir(); };
         const CStringList& files = FileList;
