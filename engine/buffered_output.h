@@ -13,7 +13,7 @@ namespace ekzip::engine {
 
 class BufferedOutput {
 public:
-    static constexpr size_t kBufferSize = 256 * 1024;
+    static constexpr size_t kBufferSize = size_t{256} * 1024;
 
     explicit BufferedOutput(CFile& file) : file_(file) { buffer_.reserve(kBufferSize); }
 
