@@ -107,6 +107,10 @@ int RunList(const Arguments& args, TerminalUi&, EventLog& events) {
     }
     if (!operand.Receive())
         return kExitFailure;
+    if (!ekzip::IsEkZipArchive(operand.path().c_str())) {
+        PrintMessage(archive + ": not an EkZip archive");
+        return kExitFileError;
+    }
 
     Listing listing(parsed.Has("verbose"), parsed.Has("json"));
     listing.Begin();

@@ -95,6 +95,10 @@ int RunUnzip(const Arguments& args, TerminalUi& ui, EventLog& events) {
     }
     if (!operand.Receive())
         return kExitFailure;
+    if (!ekzip::IsEkZipArchive(operand.path().c_str())) {
+        PrintMessage(archive + ": not an EkZip archive");
+        return kExitFileError;
+    }
     CekZipEngine engine(operand.path().c_str(), mode);
     ekzip::SetEntryFilter(engine, [&](const char* entry_name, const char* output_path) {
         return members.Selects(entry_name) && replace.MayWrite(output_path, ui);

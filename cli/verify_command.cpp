@@ -34,6 +34,10 @@ int RunVerify(const Arguments& args, TerminalUi&, EventLog& events) {
     }
     if (!operand.Receive())
         return kExitFailure;
+    if (!ekzip::IsEkZipArchive(operand.path().c_str())) {
+        PrintMessage(archive + ": not an EkZip archive");
+        return kExitFileError;
+    }
 
     ekzip::VerifyReport report = ekzip::VerifyArchive(operand.path().c_str());
     if (!report.opened) {

@@ -5,15 +5,17 @@
 #include "engine/engine_messages.h"
 #include "engine/hard_close_call.h"
 #include "engine/output_path.h"
+#include "engine/restored_file.h"
 #include "format/archive_reader.h"
 #include "format/compressed_file.h"
 #include "format/legacy_stream.h"
-#include "format/path_split.h"
 #include "framework/cfile.h"
 #include "platform/platform.h"
 
 #include <algorithm>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -43,29 +45,53 @@ private:
     CString path_;
 };
 
-// Copies count bytes of content to out, or as many as the file still holds.
-void CopyContent(ArchiveReader& reader, CFile& out, uint64_t count,
-                 std::vector<unsigned char>& block) {
+// Copies count bytes of content into the file; false with the failure
+// when the file cannot take them or the stream ends first.
+bool CopyContent(ArchiveReader& reader, ekzip::engine::RestoredFile& out, uint64_t count,
+                 unsigned char* block, ekzip::engine::RestoreFailure& failure, bool& cut_short) {
     while (count > 0) {
         size_t want = static_cast<size_t>(std::min<uint64_t>(count, kCopyBlock));
-        if (block.size() < want)
-            block.resize(want);
-        size_t got = reader.Read(block.data(), want);
-        if (got == 0)
-            return;
-        out.Write(block.data(), static_cast<UINT>(got));
+        size_t got = reader.Read(block, want);
+        if (got == 0) {
+            failure = {0, "its content is cut short by the end of the archive"};
+            cut_short = true;
+            return false;
+        }
+        if (!out.Write(block, got)) {
+            failure = out.failure();
+            return false;
+        }
         count -= got;
     }
+    return true;
 }
 
-// Where a record is written. Without relative paths only the file name
-// counts, so the folder part is left out before the name is mapped.
-ekzip::engine::OutputPlace PlaceRecord(const CString& target, const std::string& name,
-                                       bool relative_paths) {
-    if (relative_paths)
-        return ekzip::engine::MapEntryToOutput(target.str(), name, true);
-    ekzip::format::PathParts parts = ekzip::format::SplitEntryName(name);
-    return ekzip::engine::MapEntryToOutput(target.str(), parts.name + parts.extension, false);
+using NotRestored = std::function<void(
+    const std::string& path, const ekzip::engine::RestoreFailure& failure, bool show_message)>;
+
+// Restores one record of length bytes at path, whole or not at all.
+void RestoreRecord(ArchiveReader& reader, const std::string& path, uint64_t length,
+                   const std::vector<platform::FileId>& keep, unsigned char* block,
+                   const NotRestored& not_restored) {
+    ekzip::engine::RestoredFile out;
+    if (!out.Begin(path, keep)) {
+        not_restored(path, out.failure(), true);
+        return;
+    }
+    if (!block) {
+        out.GiveUp();
+        not_restored(path, {0, "Could not allocate memory to read full file"}, true);
+        return;
+    }
+    ekzip::engine::RestoreFailure failure;
+    bool cut_short = false;
+    if (!CopyContent(reader, out, length, block, failure, cut_short)) {
+        out.GiveUp();
+        not_restored(path, failure, !cut_short);
+        return;
+    }
+    if (!out.Commit())
+        not_restored(path, out.failure(), true);
 }
 
 } // namespace
@@ -116,27 +142,43 @@ void CekZipEngine::DoUnzip1(CString target) {
     ArchiveReader reader(temp_path.str());
     const uint64_t size = reader.Length();
     const bool relative_paths = (Mode & ModeRelativePaths) != 0;
-    std::vector<unsigned char> block;
+    // Neither the archive nor the stream being read may be written over.
+    std::vector<platform::FileId> keep;
+    for (std::optional<platform::FileId> id :
+         {reader.Identity(), platform::GetFileId(ZipFile.str())})
+        if (id)
+            keep.push_back(*id);
+    std::unique_ptr<unsigned char, FreeBlock> block(
+        static_cast<unsigned char*>(platform::AllocateZeroed(kCopyBlock)));
+    auto not_restored = [&](const std::string& path, const ekzip::engine::RestoreFailure& failure,
+                            bool show_message) {
+        ++Errors;
+        ekzip::engine::ReportNotRestored(Mode, path, failure.cause, failure.reason, show_message);
+    };
+
     ekzip::format::LegacyRecord record;
     while (reader.Position() < size) {
         if (!ekzip::format::ReadLegacyRecordHeader(reader, record))
             break;
-
+        const uint64_t content_end = reader.Position() + record.length;
         ekzip::engine::OutputPlace place;
         if (!record.name_cut)
-            place = PlaceRecord(target, record.name, relative_paths);
+            place = ekzip::engine::MapEntryToOutput(target.str(), record.name, relative_paths);
+        const char* blocked =
+            place.inside ? ekzip::engine::CheckFoldersBelowTarget(target.str(), place) : nullptr;
         if (!place.inside) {
-            reader.Skip(record.length); // a name that leads out, or is too long to keep
-            continue;
+            not_restored(record.name, {0, record.name_cut ? "its name is too long" : place.refusal},
+                         false);
+        } else if (blocked) {
+            not_restored(place.path, {5, blocked}, true);
+        } else {
+            if (relative_paths && !platform::PathExists(place.folder))
+                CreateDir(CString(place.folder));
+            FileList.AddTail(place.path.c_str());
+            RestoreRecord(reader, place.path, record.length, keep, block.get(), not_restored);
         }
-        if (relative_paths && !platform::PathExists(place.folder))
-            CreateDir(CString(place.folder));
-        FileList.AddTail(place.path.c_str());
-        CFile out;
-        if (out.Open(place.path.c_str(),
-                     CFile::modeCreate | CFile::modeWrite | CFile::shareDenyNone))
-            CopyContent(reader, out, record.length, block);
-        else
-            reader.Skip(record.length);
+        // The next record starts after this one's content, whatever became of it.
+        if (reader.Position() < content_end)
+            reader.Skip(content_end - reader.Position());
     }
 }

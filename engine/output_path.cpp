@@ -1,5 +1,6 @@
 #include "engine/output_path.h"
 
+#include "format/entry.h"
 #include "format/path_split.h"
 #include "platform/platform.h"
 
@@ -58,19 +59,39 @@ std::string TrimTrailingSeparators(std::string path) {
 OutputPlace MapEntryToOutput(const std::string& target, const std::string& entry_base,
                              bool relative_paths) {
     OutputPlace place;
-    format::PathParts parts = format::SplitEntryName(entry_base);
-    std::string file_name = parts.name + parts.extension;
-    std::vector<std::string> components = Components(parts.folder);
-    if (file_name == ".." ||
-        std::find(components.begin(), components.end(), "..") != components.end())
+    place.refusal = format::EntryNameRefusal(entry_base, relative_paths);
+    if (place.refusal)
         return place;
+    format::PathParts parts = format::SplitEntryName(entry_base);
     place.inside = true;
     place.folder = target;
-    std::string folder = relative_paths ? NativeRelativeFolder(components) : std::string();
+    std::string folder =
+        relative_paths ? NativeRelativeFolder(Components(parts.folder)) : std::string();
     if (!folder.empty())
         place.folder = JoinPath(target, folder);
-    place.path = JoinPath(place.folder, file_name);
+    place.path = JoinPath(place.folder, parts.name + parts.extension);
+    place.folders_below_target = relative_paths ? Components(folder) : std::vector<std::string>();
     return place;
+}
+
+const char* CheckFoldersBelowTarget(const std::string& target, const OutputPlace& place) {
+    std::string folder = target;
+    for (const std::string& component : place.folders_below_target) {
+        if (component.empty())
+            continue;
+        folder = JoinPath(folder, component);
+        switch (platform::GetPathKind(folder)) {
+        case platform::PathKind::kMissing:
+            return nullptr; // made fresh from here on
+        case platform::PathKind::kFolder:
+            break;
+        case platform::PathKind::kLink:
+            return "a link stands among its folders";
+        default:
+            return "a file stands among its folders";
+        }
+    }
+    return nullptr;
 }
 
 } // namespace ekzip::engine

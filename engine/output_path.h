@@ -5,27 +5,36 @@
 // What is guaranteed: every folder and file path made here lies textually
 // below the target. A drive, a network prefix, leading separators and empty
 // or "." folder components are dropped, so such names land inside the
-// target; a name with a ".." component in its folders or as its file name
-// is refused. Both '\\' and '/' separate stored names, on every system.
-// Links are not inspected: the archive cannot make one (it holds only
-// files), so a link is met only when it already stands inside the target,
-// and the system follows it.
+// target; a name that is "..", or with relative paths has a ".." among its
+// folders, is refused. Both '\\' and '/' separate stored names, on every
+// system. Links already in the target are not followed: a folder that is a
+// link refuses the entry (CheckFoldersBelowTarget), and a link at the file's
+// own place is replaced, not written through (RestoredFile).
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace ekzip::engine {
 
 struct OutputPlace {
-    bool inside = false; // false: the name would lead out, nothing may be made
-    std::string folder;  // the entry's folder, to create when missing
-    std::string path;    // the output file
+    bool inside = false;           // false: nothing may be made for the entry
+    const char* refusal = nullptr; // why not, when it is not inside
+    std::string folder;            // the entry's folder, to create when missing
+    std::string path;              // the output file
+    // The folder's components below the target, native, in order.
+    std::vector<std::string> folders_below_target;
 };
 
 // relative_paths keeps the stored folders below the target; otherwise every
 // file lands directly in the target. target has no trailing separator.
 OutputPlace MapEntryToOutput(const std::string& target, const std::string& entry_base,
                              bool relative_paths);
+
+// Why the entry's folders cannot be used as they stand, or null: a link or
+// a file among the folders below the target. Folders that are missing are
+// made afterwards, fresh.
+const char* CheckFoldersBelowTarget(const std::string& target, const OutputPlace& place);
 
 // a and b joined by the native separator, without doubling one that ends a.
 std::string JoinPath(const std::string& a, const std::string& b);

@@ -28,6 +28,35 @@ bool IsRedundantZero(const std::string& kept, int ch) {
     return kept.size() == sign + 1 && kept[sign] == '0';
 }
 
+// A number as the writer prints it: 1 to 10 digits, no leading zero but in
+// "0" itself, and a value that 32 bits hold.
+bool ParsePlainNumber(const std::string& line, uint32_t& value) {
+    if (line.empty() || line.size() > 10 || (line[0] == '0' && line.size() > 1))
+        return false;
+    uint64_t parsed = 0;
+    for (char ch : line) {
+        if (ch < '0' || ch > '9')
+            return false;
+        parsed = parsed * 10 + static_cast<uint64_t>(ch - '0');
+    }
+    if (parsed > UINT32_MAX)
+        return false;
+    value = static_cast<uint32_t>(parsed);
+    return true;
+}
+
+// What makes a complete header damage, or null when it is sound.
+const char* HeaderDamage(const std::string& name, bool length_plain, bool compressed_plain,
+                         const EntryHeader& header) {
+    if (!length_plain || !compressed_plain)
+        return "a number line is not a plain decimal number";
+    if ((header.length == 0) != (header.compressed_length == 0))
+        return "one of its two numbers is 0 and the other is not";
+    if (HasControlCharacter(name))
+        return "its name holds a control character";
+    return nullptr;
+}
+
 } // namespace
 
 ArchiveReader::ArchiveReader(const std::string& path) {
@@ -50,6 +79,12 @@ ArchiveReader::ArchiveReader(const std::string& path) {
 ArchiveReader::~ArchiveReader() {
     if (file_ != platform::kNoFile)
         platform::CloseFile(file_);
+}
+
+std::optional<platform::FileId> ArchiveReader::Identity() const {
+    if (file_ == platform::kNoFile)
+        return std::nullopt;
+    return platform::GetOpenFileId(file_);
 }
 
 size_t ArchiveReader::ReadFromSystem(void* dest, size_t count) {
@@ -142,13 +177,18 @@ HeaderRead ArchiveReader::ReadEntryHeader(EntryHeader& header) {
     bool number_cut = false;
     if (!ReadLine(header.name, kMaxKeptNameLength, false, header.name_cut, read_any))
         return read_any ? HeaderRead::kCutShort : HeaderRead::kEnd;
-    std::string number;
-    if (!ReadLine(number, kMaxKeptNumberLength, true, number_cut, read_any))
+    std::string length_line;
+    std::string compressed_line;
+    if (!ReadLine(length_line, kMaxKeptNumberLength, false, number_cut, read_any) ||
+        !ReadLine(compressed_line, kMaxKeptNumberLength, false, number_cut, read_any))
         return HeaderRead::kCutShort;
-    header.length = ParseHeaderNumber(number);
-    if (!ReadLine(number, kMaxKeptNumberLength, true, number_cut, read_any))
-        return HeaderRead::kCutShort;
-    header.compressed_length = ParseHeaderNumber(number);
+    bool length_plain = !number_cut && ParsePlainNumber(length_line, header.length);
+    bool compressed_plain =
+        !number_cut && ParsePlainNumber(compressed_line, header.compressed_length);
+    if (const char* damage = HeaderDamage(header.name, length_plain, compressed_plain, header)) {
+        header.damage = damage;
+        return HeaderRead::kDamaged;
+    }
     return HeaderRead::kEntry;
 }
 

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,12 +26,14 @@ struct EntryHeader {
     uint32_t length = 0;            // the file's bytes this entry holds
     uint32_t compressed_length = 0; // payload bytes after the header
     bool name_cut = false;          // the name ran past kMaxKeptNameLength
+    const char* damage = "";        // with HeaderRead::kDamaged, what is wrong
 };
 
 enum class HeaderRead {
     kEntry,    // a complete header was read
     kEnd,      // the file ended before the header's first byte
     kCutShort, // the file ended inside the header
+    kDamaged,  // a complete header that the writer cannot have written
 };
 
 class ArchiveReader {
@@ -44,6 +47,8 @@ public:
     ArchiveReader& operator=(const ArchiveReader&) = delete;
 
     bool IsOpen() const { return file_ != platform::kNoFile; }
+    // Which file is being read, so that nothing is written over it.
+    std::optional<platform::FileId> Identity() const;
     // The file's length when it was opened; 0 when it could not be.
     uint64_t Length() const { return length_; }
     uint64_t Position() const { return position_; }
@@ -60,7 +65,12 @@ public:
 
     // Reads one entry header: the name, the length and the compressed
     // length, each line ended by a line feed. Anything but kEntry means the
-    // archive ends here (header.name then holds what was read of the name).
+    // archive ends here (header.name then holds what was read of the name):
+    // every reader stops at a damaged header, since nothing after it can be
+    // trusted to be where an entry starts. A header is sound when both
+    // numbers are plain decimal numbers (digits only, no sign, blank or
+    // leading zero, below 2^32), both are 0 or neither is, and the name
+    // holds no control character.
     HeaderRead ReadEntryHeader(EntryHeader& header);
 
     // Reads one line up to its line feed, which is consumed and not kept,

@@ -118,9 +118,10 @@ void CompressedFile::Close() {
 }
 
 unsigned long CompressedFile::GetLength() const {
-    if (state_ == State::kWriting)
+    if (state_ == State::kWriting || state_ == State::kClosed)
         return 0;
-    return length_ > 0xFFFFFFFFu ? 0xFFFFFFFFul : static_cast<unsigned long>(length_);
+    ULONGLONG size = file_.GetLength();
+    return size > 0xFFFFFFFFu ? 0xFFFFFFFFul : static_cast<unsigned long>(size);
 }
 
 UINT CompressedFile::Read(void* buffer, UINT count) {

@@ -51,8 +51,9 @@ public:
     // a file opened for reading, or one already closed, just closes it.
     void Close();
 
-    // The content length from the header, at most 0xFFFFFFFF; 0 for a file
-    // being written.
+    // The container's own size on disk, at most 0xFFFFFFFF, as a size for
+    // a copy buffer: never 0 for a file opened for reading, even one that
+    // holds no content. 0 for a file being written.
     unsigned long GetLength() const;
     // Delivers up to count bytes of content and returns how many; 0 at the
     // end, which is reached only after every check has passed.

@@ -52,6 +52,33 @@ uint32_t ParseHeaderNumber(const std::string& line) {
     return static_cast<uint32_t>(AtoiValue(line));
 }
 
+bool HasControlCharacter(const std::string& name) {
+    for (char ch : name) {
+        unsigned char byte = static_cast<unsigned char>(ch);
+        if (byte < 0x20 || byte == 0x7F)
+            return true;
+    }
+    return false;
+}
+
+const char* EntryNameRefusal(const std::string& base, bool relative_paths) {
+    PathParts parts = SplitEntryName(base);
+    std::string file_name = parts.name + parts.extension;
+    if (file_name == "..")
+        return "its name leads out of the target folder";
+    if (file_name.empty() || file_name == ".")
+        return "its name names no file";
+    if (!relative_paths)
+        return nullptr;
+    std::string folder = "\\" + parts.folder + "\\";
+    for (char& ch : folder)
+        if (ch == '/')
+            ch = '\\';
+    if (folder.find("\\..\\") != std::string::npos)
+        return "its folders lead out of the target folder";
+    return nullptr;
+}
+
 ChunkRef SplitChunkName(const std::string& name) {
     ChunkRef ref;
     if (name.size() >= 2 && name.compare(name.size() - 2, 2, "##") == 0) {

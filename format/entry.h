@@ -27,6 +27,17 @@ struct ChunkRef {
 };
 ChunkRef SplitChunkName(const std::string& name);
 
+// Whether a name holds a control character (a byte below 0x20, or 0x7F),
+// which no entry name may hold: the writer refuses such names and every
+// reader takes a header with one for damage.
+bool HasControlCharacter(const std::string& name);
+
+// Why an entry of this base cannot be restored below a target folder, or
+// null when it can: a file name that is empty, "." or ".." names no file
+// there, and with relative_paths a ".." among the folders would lead out
+// (without them the folders are dropped). '\\' and '/' both separate.
+const char* EntryNameRefusal(const std::string& base, bool relative_paths);
+
 // The value of a header number line by the C library's atoi rules (leading
 // white space, an optional sign, digits; none gives 0), as a 32-bit count.
 uint32_t ParseHeaderNumber(const std::string& line);

@@ -3,6 +3,7 @@
 #include "format/archive_reader.h"
 #include "format/entry.h"
 #include "format/path_split.h"
+#include "framework/event_report.h"
 
 #include <cstring>
 
@@ -36,12 +37,22 @@ void WalkEntryHeaders(const std::string& archive_path,
     const uint64_t archive_size = ArchiveSize(archive_path);
     ArchiveReader reader(archive_path);
     EntryHeader header;
-    while (reader.ReadEntryHeader(header) == HeaderRead::kEntry) {
+    HeaderRead read;
+    while ((read = reader.ReadEntryHeader(header)) == HeaderRead::kEntry) {
         visit(header, SplitChunkName(header.name));
-        // Unlike extraction, the listing always skips the compressed length.
+        // A sound header has both numbers 0 or neither, so this skips what
+        // extraction reads.
         reader.Skip(header.compressed_length);
         if (reader.Position() == archive_size)
             break;
+    }
+    // The walk ends at damage, as every reader's does, and tells it.
+    if (read == HeaderRead::kDamaged || read == HeaderRead::kCutShort) {
+        Event event;
+        event.kind = Event::Kind::kArchiveDamaged;
+        event.path = header.name.c_str();
+        event.reason = read == HeaderRead::kDamaged ? header.damage : "header cut short";
+        ReportEvent(event);
     }
 }
 

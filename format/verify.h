@@ -26,7 +26,16 @@ struct VerifyReport {
 
 // Reads the archive at path entry by entry and reports each damaged entry:
 // a payload that does not inflate, inflates to another length than its
-// header says, is cut short by the end of the file, or a header that is.
+// header says, is cut short by the end of the file, a header that is or that
+// is damaged, a chunk out of its place, a name that cannot be restored.
+// Entries are judged by the rules extraction follows: verify is OK exactly
+// when extraction with relative paths restores every entry whole, a target
+// that can take the files granted. Reading stops at a damaged header.
 EKZIP_API VerifyReport VerifyArchive(const char* path);
+
+// Whether the file at path is one of this library's archives as far as its
+// start tells: it is empty (the archive of an empty list), or its first
+// header is a sound entry header. A file that cannot be read is not.
+EKZIP_API bool IsEkZipArchive(const char* path);
 
 } // namespace ekzip

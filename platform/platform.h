@@ -146,6 +146,36 @@ void SetWriteBudgetForTesting(uint64_t max_bytes);
 // long", "not a regular file"...), for reports of a left-out file.
 const char* DescribeOpenFailure(const FileError& error);
 
+// ---- Restoring files -------------------------------------------------------
+
+// What stands at a path, links not followed: a link (on Windows a reparse
+// point) is reported as such, whatever it points to or whether it dangles.
+enum class PathKind { kMissing, kFile, kFolder, kLink, kOther };
+PathKind GetPathKind(const std::string& path);
+// Whether this user may write the file at the path (on Windows: it is not
+// read-only), so that a file its owner protected is not replaced.
+bool CanWriteFile(const std::string& path);
+// Identity of the file at the path itself, links not followed; empty for a
+// link or a missing path.
+std::optional<FileId> GetOwnFileId(const std::string& path);
+// Identity of an open file (device and inode; volume serial and file index).
+std::optional<FileId> GetOpenFileId(FileHandle file);
+// Creates a new file for writing, failing when anything (a link included)
+// stands at the path; the file is neither truncated nor shared for writing.
+FileHandle CreateNewFile(const std::string& path, FileError& error);
+// Closes a file that was written, reporting what the system reports on the
+// way (a late write error, a full disk on a network file system).
+bool CloseWrittenFile(FileHandle file, FileError& error);
+// Test hook: makes a symbolic link (a reparse point on Windows) at link to
+// target, a file's path; false where the system refuses.
+bool MakeFileLinkForTesting(const std::string& target, const std::string& link);
+// Test hook: runs work in a child process whose address space may grow by at
+// most extra_bytes beyond what it holds at the start, and returns work's
+// result (a crash or an exhausted ceiling gives -1). Empty where the system
+// or the build (a sanitizer's shadow memory) cannot set such a ceiling.
+std::optional<int> RunUnderMemoryCeilingForTesting(size_t extra_bytes, int (*work)(void*),
+                                                   void* context);
+
 // ---- Memory ----------------------------------------------------------------
 
 // A zero-filled block, or null when memory is short. Released with FreeBlock.

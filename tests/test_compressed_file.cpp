@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <algorithm>
 #include <optional>
 #include <string>
@@ -66,8 +68,9 @@ TEST(CompressedFile, ReadReturnsWhatWriteStored) {
         ASSERT_TRUE(back.has_value());
         EXPECT_TRUE(*back == content);
     }
+    // The length is the container's, a size for a copy buffer.
     CompressedFile file(path.c_str(), CFile::modeRead);
-    EXPECT_EQ(file.GetLength(), content.size());
+    EXPECT_EQ(file.GetLength(), std::filesystem::file_size(path));
 }
 
 TEST(CompressedFile, EmptyContentReadsAsEmpty) {
@@ -75,7 +78,10 @@ TEST(CompressedFile, EmptyContentReadsAsEmpty) {
     const std::string path = scratch / "empty.bin";
     CompressedFile(path.c_str(), kCreate).Close();
     EXPECT_EQ(ReadAll(path, 16), std::string());
-    EXPECT_EQ(CompressedFile(path.c_str(), CFile::modeRead).GetLength(), 0u);
+    // Never 0 for a file that can be read: a legacy archive of an empty
+    // list still gets its copy buffer.
+    EXPECT_EQ(CompressedFile(path.c_str(), CFile::modeRead).GetLength(),
+              std::filesystem::file_size(path));
 }
 
 TEST(CompressedFile, LayoutHasHeaderStreamAndTrailer) {

@@ -115,42 +115,54 @@ TEST(ArchiveReader, WhereTheArchiveEnds) {
     }
 }
 
-TEST(ArchiveReader, NamesKeepEveryByteButTheLineFeed) {
-    std::string name = "caf\xE9 \xFF\x80\t\r\x01.txt";
+TEST(ArchiveReader, NamesKeepEveryByteButControlCharacters) {
+    std::string name = "caf\xE9 \xFF\x80 #~.txt";
     HeaderWalk walk = WalkHeaders(ekzip::testing::RawEntryBytes(name, "0", "0", ""));
     ASSERT_EQ(walk.headers.size(), 1u);
     EXPECT_EQ(walk.headers[0].name, name);
 }
 
-TEST(ArchiveReader, NumberLinesByAtoiAtAnyLength) {
-    // Long runs of leading blanks and trailing text do not change a value.
-    std::string length = std::string(5000, ' ') + "77";
-    std::string compressed = "0" + std::string(5000, 'x');
-    HeaderWalk walk = WalkHeaders(ekzip::testing::RawEntryBytes("n", length, compressed, ""));
-    ASSERT_EQ(walk.headers.size(), 1u);
-    EXPECT_EQ(walk.headers[0].length, 77u);
-    EXPECT_EQ(walk.headers[0].compressed_length, 0u);
-}
-
-// Regression: a long run of leading zeros was cut short before its digits.
-TEST(ArchiveReader, LeadingZerosOfAnyLengthKeepTheValue) {
-    const std::string zeros(5000, '0');
-    const struct {
-        std::string line;
-        uint32_t value;
-    } cases[] = {
-        {zeros + "77", 77u},
-        {"  -" + zeros + "5", static_cast<uint32_t>(-5)},
-        {"+" + zeros + "9x", 9u},
-        {zeros, 0u},
-        {"00 5", 0u}, // atoi stops at the blank
-        {zeros + " 5", 0u},
+// A header is read as an entry only in the form the writer gives it; any
+// other is damage, and reading stops there.
+TEST(ArchiveReader, OnlyWhatTheWriterWritesIsAnEntry) {
+    struct Case {
+        const char* what;
+        std::string name, length, compressed;
+        bool sound;
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.line.substr(0, 8) + "... of " + std::to_string(c.line.size()));
-        HeaderWalk walk = WalkHeaders(ekzip::testing::RawEntryBytes("n", c.line, "0", ""));
-        ASSERT_EQ(walk.headers.size(), 1u);
-        EXPECT_EQ(walk.headers[0].length, c.value);
+    const Case cases[] = {
+        {"plain numbers", "a", "1048576", "1", true},
+        {"both 0", "a", "0", "0", true},
+        {"the largest 32-bit value", "a", "4294967295", "1", true},
+        {"a value beyond 32 bits", "a", "4294967296", "1", false},
+        {"a sign", "a", "+5", "9", false},
+        {"a negative number", "a", "-1", "9", false},
+        {"a leading blank", "a", " 5", "9", false},
+        {"a trailing blank", "a", "5", "9 ", false},
+        {"a leading zero", "a", "05", "9", false},
+        {"a run of zeros", "a", std::string(5000, '0'), "0", false},
+        {"a carriage return", "a", "5\r", "9", false},
+        {"no digits", "a", "", "0", false},
+        {"text after the digits", "a", "12abc", "9", false},
+        {"length 0 with a payload", "a", "0", "5", false},
+        {"a length without a payload", "a", "5", "0", false},
+        {"a tab in the name", "a\tb", "0", "0", false},
+        {"a carriage return in the name", "a\r", "0", "0", false},
+        {"a delete in the name", "a\x7F", "0", "0", false},
+        {"a NUL in the name", std::string("a\0b", 3), "0", "0", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string payload(c.compressed == "0" || !c.sound ? 0 : 1, 'x');
+        HeaderWalk walk =
+            WalkHeaders(ekzip::testing::RawEntryBytes(c.name, c.length, c.compressed, payload) +
+                        ekzip::testing::RawEntryBytes("next", "0", "0", ""));
+        if (c.sound) {
+            EXPECT_EQ(walk.headers.size(), 2u);
+        } else {
+            EXPECT_EQ(walk.last, HeaderRead::kDamaged);
+            EXPECT_TRUE(walk.headers.empty());
+        }
     }
 }
 

@@ -272,6 +272,18 @@ TEST_F(ProjectExports, DeletingRemovesFilesOfBothListingsDirectlyInTheProjectFol
     EXPECT_TRUE(ui.messages.empty());
 }
 
+TEST_F(ProjectExports, DeletingConsultsTheFolderArchiveWhenTheFirstIsMissing) {
+    Make({"a.txt", "b.txt"});
+    {
+        CekZipEngine folder_archive(CString(InProject("proj.szp")), ModeRelativePaths);
+        folder_archive.AddFile(CString(InProject("b.txt")), 0);
+        ASSERT_EQ(folder_archive.Zip(), 1);
+    }
+    ekzipengine_delete_zipfiles(CekString(InProject("missing.ezp").c_str()), project.c_str(),
+                                "proj");
+    EXPECT_EQ(FilesBelow(project), (std::vector<std::string>{"a.txt", "proj.szp"}));
+}
+
 TEST_F(ProjectExports, DeletingWithNeitherArchivePresentDoesNothing) {
     Make({"a.txt", "proj.txt"});
     ekzipengine_delete_zipfiles(CekString((InProject("none.ezp")).c_str()), project.c_str(),

@@ -237,14 +237,14 @@ TEST_F(Legacy, DatabaseFilesAreStoredAndEachWorkerClosesTheHostsFilesOnce) {
     EXPECT_EQ(FilesBelow(dest), (std::vector<std::string>{"data.MDF", "log.ldf"}));
 }
 
-// No copy buffer: an archive whose content is empty, or one whose buffer
-// cannot be had. The message shows only under ModeShowMessages, and no
-// target is made.
+// No copy buffer: the message shows only under ModeShowMessages, and no
+// target is made. The buffer is sized by the container, so an archive of an
+// empty list has one and unpacks without the message.
 TEST_F(Legacy, CopyBufferThatCannotBeHadMakesNoTarget) {
     const std::string empty_archive = scratch / "empty.ezp";
     WriteLegacyArchive(empty_archive, "");
     const std::string full_archive = scratch / "full.ezp";
-    WriteLegacyArchive(full_archive, Record("a.txt", std::string(5000, 'a')));
+    WriteLegacyArchive(full_archive, Record("a.txt", ekzip::testing::RandomBytes(20000, 3)));
     struct Case {
         std::string archive;
         size_t limit;
@@ -252,7 +252,7 @@ TEST_F(Legacy, CopyBufferThatCannotBeHadMakesNoTarget) {
         bool message;
     };
     const std::vector<Case> cases = {
-        {empty_archive, SIZE_MAX, ModeShowMessages, true},
+        {empty_archive, SIZE_MAX, ModeShowMessages, false},
         {full_archive, 4096, ModeShowMessages, true},
         {full_archive, 4096, 0, false},
     };
@@ -260,11 +260,12 @@ TEST_F(Legacy, CopyBufferThatCannotBeHadMakesNoTarget) {
         SCOPED_TRACE(c.archive + " " + std::to_string(c.mode));
         ui.messages.clear();
         const std::string target = scratch / "stream.bin";
+        fs::remove(target);
         LegacyEngine engine(CString(c.archive), c.mode);
         ekzip::platform::SetAllocationLimitForTesting(c.limit);
         engine.UnCompressData(CString(target));
         ekzip::platform::SetAllocationLimitForTesting(SIZE_MAX);
-        EXPECT_FALSE(FileExists(target));
+        EXPECT_EQ(FileExists(target), c.limit == SIZE_MAX);
         EXPECT_EQ(ui.Texts(),
                   c.message
                       ? std::vector<std::string>{"Could not allocate enough memory to hold file"}
@@ -379,15 +380,37 @@ TEST_F(Legacy, HostileNamesStayInsideTheDestination) {
     }
 }
 
-TEST_F(Legacy, RecordLongerThanTheRestWritesWhatIsThere) {
+TEST_F(Legacy, RecordLongerThanTheRestIsNotRestored) {
     const std::string archive = scratch / "cut.ezp";
-    WriteLegacyArchive(archive, "first.txt\n4000000000\nonly this");
+    WriteLegacyArchive(archive, "whole.txt\n4\nfourfirst.txt\n4000000000\nonly this");
     const std::string dest = scratch / "dest";
     fs::create_directories(dest);
-    LegacyEngine engine(CString(archive), 0);
+    WriteFile(dest + Native("/first.txt"), "earlier");
+    LegacyEngine engine(CString(archive), ModeShowMessages);
     engine.DoUnzip1(CString(dest));
-    EXPECT_EQ(ReadFile(dest + Native("/first.txt")), "only this");
+    EXPECT_EQ(ReadFile(dest + Native("/whole.txt")), "four");
+    EXPECT_EQ(ReadFile(dest + Native("/first.txt")), "earlier");
+    EXPECT_EQ(ekzip::testing::FilesBelow(dest),
+              (std::vector<std::string>{"first.txt", "whole.txt"}));
+    EXPECT_EQ(engine.GetErrors(), 1);
+    EXPECT_TRUE(ui.messages.empty()); // damage, not a failure of the target
     EXPECT_FALSE(FileExists(temp_file));
+}
+
+// The legacy reader restores as the chunked one does: a blocked path fails,
+// is told, counts, and keeps the records after it.
+TEST_F(Legacy, BlockedOutputPathFailsAndCounts) {
+    const std::string archive = scratch / "blocked.ezp";
+    WriteLegacyArchive(archive, Record("x.txt", "x") + Record("y.txt", "y"));
+    const std::string dest = scratch / "dest";
+    fs::create_directories(dest + Native("/x.txt"));
+    LegacyEngine engine(CString(archive), ModeShowMessages);
+    engine.DoUnzip1(CString(dest));
+    EXPECT_EQ(engine.GetErrors(), 1);
+    EXPECT_EQ(ReadFile(dest + Native("/y.txt")), "y");
+    EXPECT_EQ(ui.Texts(), std::vector<std::string>{"Unzip file " + dest + Native("/x.txt") +
+                                                   " error: a folder stands in its place (error "
+                                                   "code = 5)."});
 }
 
 TEST_F(Legacy, LengthLineWithManyLeadingZerosKeepsItsValue) {

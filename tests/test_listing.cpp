@@ -4,6 +4,7 @@
 #include "host/hard_close.h"
 
 #include "support/archive_bytes.h"
+#include "support/recorded_events.h"
 #include "support/scratch.h"
 
 #include <gtest/gtest.h>
@@ -125,13 +126,19 @@ TEST_F(ListingTest, HeaderCutShortDropsOnlyThatEntry) {
     EXPECT_STREQ(list.GetTail().EntryName, "b.txt");
 }
 
-TEST_F(ListingTest, AlwaysSkipsTheCompressedLength) {
-    // Extraction would read no payload for a length of 0; the listing skips
-    // the five bytes and finds the next header after them.
-    std::string archive = RawEntryBytes("a", "0", "5", "12345") + EntryBytes("b.txt", "b");
-    ASSERT_EQ(List(archive), 2);
-    EXPECT_STREQ(list.GetTail().EntryName, "b.txt");
-    EXPECT_EQ(list.GetHead().CompressedLength, 5u);
+TEST_F(ListingTest, StopsAtADamagedHeader) {
+    // Length 0 with a payload would hide entries in it; the listing stops
+    // there, as extraction and verify do, and tells the damage.
+    ekzip::testing::RecordedEvents events;
+    std::string hidden = EntryBytes("hidden.txt", "h");
+    std::string archive = EntryBytes("first.txt", "1") +
+                          RawEntryBytes("a", "0", std::to_string(hidden.size()), hidden) +
+                          EntryBytes("b.txt", "b");
+    ASSERT_EQ(List(archive), 1);
+    EXPECT_STREQ(list.GetTail().EntryName, "first.txt");
+    ASSERT_EQ(events.events.size(), 1u);
+    EXPECT_EQ(events.events[0].kind, ekzip::Event::Kind::kArchiveDamaged);
+    EXPECT_EQ(events.events[0].path, "a");
 }
 
 TEST_F(ListingTest, ListingTwiceKeepsOneListing) {
@@ -231,6 +238,20 @@ TEST(ListingStoredForm, ShortLoadFailsWithEndOfFile) {
     }
     EXPECT_EQ(cause, CArchiveException::endOfFile);
     EXPECT_EQ(loaded.GetCount(), 1); // the whole record before it stays
+}
+
+TEST(ListingStoredForm, NamesWithoutTheirNulAreEndedInTheRecord) {
+    // Both name fields full to the last byte, as a damaged or hostile store
+    // may hold them.
+    CekZipFileAttribute full;
+    std::memset(&full, 'n', sizeof full);
+    std::string stored =
+        std::string("\x01\x00", 2) + std::string(reinterpret_cast<const char*>(&full), sizeof full);
+    AttributeList loaded;
+    Load(stored, loaded);
+    ASSERT_EQ(loaded.GetCount(), 1);
+    EXPECT_EQ(std::strlen(loaded.GetHead().FileName), 259u);
+    EXPECT_EQ(std::strlen(loaded.GetHead().EntryName), 259u);
 }
 
 } // namespace

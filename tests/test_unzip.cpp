@@ -1,5 +1,5 @@
 #include "engine/ekzip_engine.h"
-#include "engine/unzip_buffer.h"
+#include "format/inflate_buffer.h"
 #include "host/hard_close.h"
 #include "platform/platform.h"
 
@@ -163,16 +163,22 @@ TEST_F(UnzipTest, EmptyEntryCreatesOrCutsItsFile) {
     EXPECT_EQ(fs::file_size(dir / "out/new.txt"), 0u);
 }
 
-TEST_F(UnzipTest, DamagedChunkLeavesTheOthersBackToBack) {
+TEST_F(UnzipTest, DamagedChunkRestoresNothingOfItsFile) {
+    // All or nothing: the file that stood there before stays as it was.
+    WriteFile(dir / "out/f.bin", "the earlier file");
     std::string c0 = RandomBytes(100, 1), c1 = RandomBytes(100, 2), c2 = RandomBytes(100, 3),
                 c3 = RandomBytes(50, 4);
     CekZipEngine engine(Archive(EntryBytes("f.bin##0##", c0) + EntryBytes("f.bin##1##", c1) +
-                                DamagedEntryBytes("f.bin##2##", c2) + EntryBytes("f.bin##3##", c3)),
+                                DamagedEntryBytes("f.bin##2##", c2) + EntryBytes("f.bin##3##", c3) +
+                                EntryBytes("g.txt", "g")),
                         ModeShowMessages);
     EXPECT_EQ(engine.Unzip(dir / "out"), 0);
-    EXPECT_EQ(ReadFile(dir / "out/f.bin"), c0 + c1 + c3);
+    EXPECT_EQ(ReadFile(dir / "out/f.bin"), "the earlier file");
+    EXPECT_EQ(ReadFile(dir / "out/g.txt"), "g");
+    EXPECT_EQ(ekzip::testing::FilesBelow(dir / "out"),
+              (std::vector<std::string>{"f.bin", "g.txt"}));
     EXPECT_EQ(engine.GetErrors(), 1);
-    EXPECT_EQ(Paths(engine).size(), 4u);
+    EXPECT_EQ(Paths(engine).size(), 5u);
     EXPECT_EQ(ui.Texts(), std::vector<std::string>{kWarning});
 }
 
@@ -222,16 +228,41 @@ TEST_F(UnzipTest, NoMemoryPassesTheEntryOver) {
     ekzip::platform::SetAllocationLimitForTesting(100000);
     int result = engine.Unzip(dir / "out");
     ekzip::platform::SetAllocationLimitForTesting(SIZE_MAX);
-    EXPECT_EQ(result, 1);
-    EXPECT_EQ(engine.GetErrors(), 0);
+    // A file that could not be had is a failure like any other.
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(engine.GetErrors(), 1);
     EXPECT_FALSE(fs::exists(dir / "out/big.bin"));
     EXPECT_EQ(ReadFile(dir / "out/small.txt"), "small");
     // The path is listed before room is made for the entry.
     EXPECT_EQ(Paths(engine),
               (std::vector<std::string>{dir / "out/big.bin", dir / "out/small.txt"}));
-    EXPECT_EQ(ui.Texts(),
-              std::vector<std::string>{
-                  "Unzip file big.bin error: Could not allocate memory to read full file."});
+    EXPECT_EQ(
+        ui.Texts(),
+        (std::vector<std::string>{
+            "Unzip file big.bin error: Could not allocate memory to read full file.", kWarning}));
+}
+
+// All or nothing: no memory for a later chunk gives up its whole file (the
+// earlier one stays, its later chunks go nowhere); the next file is restored.
+TEST_F(UnzipTest, NoMemoryForALaterChunkGivesUpItsFile) {
+    WriteFile(dir / "out/f.bin", "earlier");
+    CekZipEngine engine(Archive(EntryBytes("f.bin##0##", "zero") +
+                                EntryBytes("f.bin##1##", RandomBytes(200000)) +
+                                EntryBytes("f.bin##2##", "two") + EntryBytes("g.txt", "g")),
+                        ModeShowMessages);
+    ekzip::platform::SetAllocationLimitForTesting(100000);
+    int result = engine.Unzip(dir / "out");
+    ekzip::platform::SetAllocationLimitForTesting(SIZE_MAX);
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(engine.GetErrors(), 1);
+    EXPECT_EQ(ReadFile(dir / "out/f.bin"), "earlier");
+    EXPECT_EQ(ReadFile(dir / "out/g.txt"), "g");
+    EXPECT_EQ(ekzip::testing::FilesBelow(dir / "out"),
+              (std::vector<std::string>{"f.bin", "g.txt"}));
+    EXPECT_EQ(
+        ui.Texts(),
+        (std::vector<std::string>{
+            "Unzip file f.bin error: Could not allocate memory to read full file.", kWarning}));
 }
 
 TEST_F(UnzipTest, HardCloseComesFirstInUnzipAndItsWorker) {
@@ -257,8 +288,8 @@ TEST_F(UnzipTest, ProgressFollowsTheReadPosition) {
     EXPECT_TRUE(ui.progress[2].finished);
 }
 
-TEST(UnzipBuffer, GrowsByDoublingUpToAChunk) {
-    ekzip::engine::UnzipBuffer buffer;
+TEST(InflateBuffer, GrowsByDoublingUpToAChunk) {
+    ekzip::format::InflateBuffer buffer;
     struct Step {
         uint32_t needed;
         uint64_t capacity;
@@ -272,8 +303,8 @@ TEST(UnzipBuffer, GrowsByDoublingUpToAChunk) {
     }
 }
 
-TEST(UnzipBuffer, FallsBackToTheExactLengthWhenShort) {
-    ekzip::engine::UnzipBuffer buffer;
+TEST(InflateBuffer, FallsBackToTheExactLengthWhenShort) {
+    ekzip::format::InflateBuffer buffer;
     ASSERT_TRUE(buffer.Reserve(1000));
     ekzip::platform::SetAllocationLimitForTesting(1500);
     bool exact = buffer.Reserve(1200); // 2000 fails, 1200 fits

@@ -56,13 +56,14 @@ TEST(VerifyArchive, NamesEachDamagedEntry) {
         {"inflates short", RawEntryBytes("s.bin", "9", p_len, payload) + ok, "s.bin",
          "inflates to 4 bytes, header says 9", 2},
         {"inflates long", RawEntryBytes("l.bin", "3", p_len, payload) + ok, "l.bin",
-         "inflates to 4 bytes, header says 3", 2},
+         "inflates to more than the 3 bytes its header says", 2},
         {"payload cut short", ok + RawEntryBytes("c.bin", "4", p_len, payload.substr(0, 5)),
          "c.bin", "payload cut short", 2},
         {"header cut short", ok + "h.bin\n4", "h.bin", "header cut short", 1},
         {"length nothing backs", RawEntryBytes("big.bin", "2000000000", p_len, payload) + ok,
          "big.bin", "declared length 2000000000 cannot come from", 2},
-        {"one number 0", RawEntryBytes("z.bin", "4", "0", "") + ok, "z.bin", "one of length 4", 2},
+        {"one number 0", RawEntryBytes("z.bin", "4", "0", "") + ok, "z.bin",
+         "damaged header: one of its two numbers is 0", 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

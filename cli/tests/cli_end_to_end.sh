@@ -30,6 +30,9 @@ expect_same_tree tree here/tree "unzip without FOLDER"
 run 0 "verify a sound archive" ekzip verify out.ezp
 expect_in out "OK, $files_in_tree files" "verify counts the files"
 [ -s err ] && fail "verify of a sound archive wrote to stderr: $(cat err)"
+mkdir -p blocked/tree/text.txt/inside
+run 1 "unzip into a blocked path" ekzip unzip out.ezp -d blocked
+expect_in err "text.txt" "unzip names the file it could not restore"
 
 run 0 "list" ekzip list out.ezp
 expect_in out "tree${S}docs${S}readme.txt" "list names entries with their folders"
@@ -103,6 +106,14 @@ run 1 "unzip a missing archive" ekzip unzip nothing.ezp dest
 expect_in err "nothing.ezp" "unzip says which archive is missing"
 run 1 "unzip -q a missing archive" ekzip unzip -q nothing.ezp -d dest
 expect_in err "nothing.ezp: no such archive" "unzip -q still names what failed"
+[ -e dest ] && fail "unzip of a missing archive made its folder"
+printf 'root:x:0:0:root:/root:/bin/sh\ndaemon:x:1:1::/:/bin/false\n' >passwd.txt
+for command in "unzip passwd.txt -d notmade" "list passwd.txt" "verify passwd.txt"; do
+    # shellcheck disable=SC2086
+    run 3 "$command: not an archive" ekzip $command
+    expect_in err "not an EkZip archive" "$command refuses a file that is not an archive"
+done
+[ -e notmade ] && fail "unzip of a file that is not an archive made its folder"
 
 # -i without a terminal: the answer is No, and the command says so.
 if command -v setsid >/dev/null; then

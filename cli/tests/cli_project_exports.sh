@@ -73,6 +73,13 @@ read -r offset length < <(payload_of broken.szp 'model.dat')
 flip_bytes broken.szp $((offset + length / 2)) 4
 run 1 "unpack a damaged archive" ekzip unpack --type szp broken.szp dest
 [ -e broken.szp ] || fail "a failed unpack deleted the archive"
+# A file that cannot be restored (a folder stands in its place) fails the
+# unpack too, and the archive stays.
+run 0 "pack szp to block" ekzip pack --type szp blocked.szp proj
+mkdir -p blocked/notes.txt/inside
+run 1 "unpack into a blocked path" ekzip unpack --type szp blocked.szp blocked
+expect_in err "notes.txt" "the file not restored is named"
+[ -e blocked.szp ] || fail "an unpack that could not restore a file deleted the archive"
 
 # clean deletes what the two archives list, only directly in the folder.
 make_project

@@ -1,18 +1,18 @@
-// One of the extractor's two work buffers: it starts empty, is replaced by
+// One of a reader's two work buffers: it starts empty, is replaced by
 // a larger one only when an entry does not fit, and grows by doubling up to
 // one chunk so that a run of small entries does not reallocate each time.
 #pragma once
 
 #include <cstdint>
 
-namespace ekzip::engine {
+namespace ekzip::format {
 
-class UnzipBuffer {
+class InflateBuffer {
 public:
-    UnzipBuffer() = default;
-    ~UnzipBuffer() { Release(); }
-    UnzipBuffer(const UnzipBuffer&) = delete;
-    UnzipBuffer& operator=(const UnzipBuffer&) = delete;
+    InflateBuffer() = default;
+    ~InflateBuffer() { Release(); }
+    InflateBuffer(const InflateBuffer&) = delete;
+    InflateBuffer& operator=(const InflateBuffer&) = delete;
 
     // Makes room for needed bytes; false when memory is short, and the
     // buffer is then empty.
@@ -27,4 +27,4 @@ private:
     uint64_t capacity_ = 0;
 };
 
-} // namespace ekzip::engine
+} // namespace ekzip::format

@@ -1,16 +1,16 @@
-#include "engine/unzip_buffer.h"
+#include "format/inflate_buffer.h"
 
-#include "engine/ekzip_engine.h"
+#include "format/entry.h"
 #include "platform/platform.h"
 
 #include <algorithm>
 
-namespace ekzip::engine {
+namespace ekzip::format {
 
-bool UnzipBuffer::Reserve(uint32_t needed) {
+bool InflateBuffer::Reserve(uint32_t needed) {
     if (data_ && needed <= capacity_)
         return true;
-    uint64_t grown = std::max<uint64_t>(needed, std::min<uint64_t>(2 * capacity_, ChunkSize));
+    uint64_t grown = std::max<uint64_t>(needed, std::min<uint64_t>(2 * capacity_, kChunkSize));
     Release();
     data_ = static_cast<unsigned char*>(platform::AllocateZeroed(static_cast<size_t>(grown)));
     if (!data_ && grown > needed) {
@@ -23,11 +23,11 @@ bool UnzipBuffer::Reserve(uint32_t needed) {
     return true;
 }
 
-void UnzipBuffer::Release() {
+void InflateBuffer::Release() {
     if (data_)
         platform::FreeBlock(data_);
     data_ = nullptr;
     capacity_ = 0;
 }
 
-} // namespace ekzip::engine
+} // namespace ekzip::format

@@ -1,0 +1,181 @@
+#include "engine/entry_restorer.h"
+
+#include "engine/engine_messages.h"
+#include "engine/output_path.h"
+#include "format/entry.h"
+#include "format/entry_inflater.h"
+#include "platform/platform.h"
+
+#include <utility>
+
+namespace ekzip::engine {
+
+namespace {
+
+using format::InflateStatus;
+
+constexpr int kAccessDenied = 5;
+
+// Why a payload did not give its file's bytes, in a few words.
+const char* PayloadFailure(InflateStatus status) {
+    switch (status) {
+    case InflateStatus::kDamaged:
+        return "its payload does not inflate";
+    case InflateStatus::kShort:
+        return "its payload inflates to fewer bytes than its header says";
+    case InflateStatus::kLong:
+        return "its payload inflates to more bytes than its header says";
+    case InflateStatus::kUnbacked:
+        return "its header declares more bytes than its payload can hold";
+    case InflateStatus::kCutShort:
+        return "its payload is cut short by the end of the archive";
+    default:
+        return "its payload cannot be read";
+    }
+}
+
+} // namespace
+
+EntryRestorer::EntryRestorer(RestoreSettings settings, int& errors, CStringList& files)
+    : settings_(std::move(settings)), errors_(errors), files_(files) {}
+
+bool EntryRestorer::Take(format::ArchiveReader& reader, const format::EntryHeader& header) {
+    format::ChunkRef chunk = format::SplitChunkName(header.name);
+    const Step step = sequence_.Next(chunk);
+    if (step == Step::kStartsFile)
+        passing_over_ = false;
+    if (passing_over_ && step != Step::kStray) {
+        reader.Skip(header.compressed_length); // a chunk of a file not wanted
+        return true;
+    }
+    // An entry that fails to take its place counts once, whatever its
+    // payload holds.
+    bool placed = true;
+    if (step == Step::kStartsFile) {
+        Start start = StartFile(header, chunk);
+        if (start == Start::kPassedOver) {
+            reader.Skip(header.compressed_length);
+            return true;
+        }
+        placed = start == Start::kOpen;
+    } else if (step == Step::kContinues) {
+        if (!output_path_.empty())
+            files_.AddTail(output_path_.c_str());
+    } else {
+        RefuseChunk(step, chunk);
+        placed = false;
+    }
+
+    const bool into_file = placed && output_.IsOpen();
+    InflateStatus status =
+        header.length != 0 ? ReadPayload(reader, header, into_file) : InflateStatus::kExact;
+    if (status != InflateStatus::kExact && placed)
+        PayloadFailed(status, step, chunk, into_file);
+    if (step == Step::kStartsFile && !chunk.chunked)
+        FinishFile(); // a plain entry is its whole file
+    return status != InflateStatus::kCutShort;
+}
+
+EntryRestorer::Start EntryRestorer::StartFile(const format::EntryHeader& header,
+                                              const format::ChunkRef& chunk) {
+    FinishFile();
+    ++files_started_;
+    output_path_.clear();
+    OutputPlace place = MapEntryToOutput(settings_.target, chunk.base, settings_.relative_paths);
+    if (!place.inside || header.name_cut) {
+        ++errors_; // refused before anything exists for it
+        GiveUpFile(chunk.base, 0, header.name_cut ? "its name is too long" : place.refusal, false);
+        return Start::kRefused;
+    }
+    if (settings_.wanted && !settings_.wanted(chunk.base, place.path)) {
+        // Left alone at the caller's wish: no error.
+        passing_over_ = true;
+        sequence_.GiveUpFile();
+        return Start::kPassedOver;
+    }
+    if (const char* blocked = CheckFoldersBelowTarget(settings_.target, place)) {
+        ++errors_;
+        GiveUpFile(place.path, kAccessDenied, blocked, true);
+        return Start::kRefused;
+    }
+    if (settings_.relative_paths && !platform::PathExists(place.folder))
+        settings_.make_folder(place.folder); // a failure shows when the file is made
+    output_path_ = place.path;
+    files_.AddTail(output_path_.c_str());
+    if (!output_.Begin(output_path_, settings_.keep)) {
+        ++errors_;
+        GiveUpFile(output_path_, output_.failure().cause, output_.failure().reason, true);
+        return Start::kRefused;
+    }
+    return Start::kOpen;
+}
+
+void EntryRestorer::RefuseChunk(Step step, const format::ChunkRef& chunk) {
+    ++errors_;
+    std::string reason =
+        "chunk " + std::to_string(chunk.index) +
+        (step == Step::kBreaksFile ? " is out of order" : " follows no earlier chunk of its file");
+    if (step == Step::kBreaksFile)
+        GiveUpFile(output_path_, 0, reason, false);
+    else
+        ReportNotRestored(settings_.mode, chunk.base, 0, reason, false);
+}
+
+InflateStatus EntryRestorer::ReadPayload(format::ArchiveReader& reader,
+                                         const format::EntryHeader& header, bool into_file) {
+    return format::InflateEntry(reader, header, compressed_, inflated_,
+                                [&](const unsigned char* bytes, size_t count) {
+                                    return !into_file || output_.Write(bytes, count);
+                                })
+        .status;
+}
+
+void EntryRestorer::PayloadFailed(InflateStatus status, Step step, const format::ChunkRef& chunk,
+                                  bool into_file) {
+    ++errors_;
+    const std::string& path = output_path_.empty() ? chunk.base : output_path_;
+    if (status == InflateStatus::kNoMemory) {
+        CString text;
+        text.Format("Unzip file %s error: Could not allocate memory to read full file.",
+                    chunk.base.c_str());
+        ShowIfAllowed(settings_.mode, text);
+    }
+    if (status == InflateStatus::kSinkRefused)
+        GiveUpFile(path, output_.failure().cause, output_.failure().reason, true);
+    else if (into_file || step == Step::kContinues)
+        GiveUpFile(path, 0, PayloadFailure(status), false);
+    else
+        ReportNotRestored(settings_.mode, path, 0, PayloadFailure(status), false);
+}
+
+void EntryRestorer::EndAtDamage(const format::EntryHeader& header, format::HeaderRead read) {
+    ++errors_;
+    ReportDamage(header.name, read == format::HeaderRead::kDamaged
+                                  ? header.damage
+                                  : "header cut short by the end of the archive");
+    if (output_.IsOpen())
+        GiveUpFile(output_path_, 0, "the archive is damaged after its last chunk", false);
+}
+
+void EntryRestorer::Finish() {
+    FinishFile();
+    compressed_.Release();
+    inflated_.Release();
+}
+
+void EntryRestorer::GiveUpFile(const std::string& path, int cause, const std::string& reason,
+                               bool show_message) {
+    output_.GiveUp();
+    sequence_.GiveUpFile();
+    ReportNotRestored(settings_.mode, path, cause, reason, show_message);
+}
+
+void EntryRestorer::FinishFile() {
+    if (output_.IsOpen() && !output_.Commit()) {
+        ++errors_;
+        ReportNotRestored(settings_.mode, output_path_, output_.failure().cause,
+                          output_.failure().reason, true);
+    }
+}
+
+} // namespace ekzip::engine

@@ -1,0 +1,79 @@
+// The extractor's work on one archive: each entry read is placed (a new
+// file, the next chunk of the open one, or a chunk out of its place), its
+// payload is inflated into the open file, and each file is put in its place
+// whole once its last entry was read, or given up and reported.
+#pragma once
+
+#include "engine/restored_file.h"
+#include "format/archive_reader.h"
+#include "format/chunk_sequence.h"
+#include "format/entry_inflater.h"
+#include "format/inflate_buffer.h"
+#include "framework/collections.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace ekzip::engine {
+
+struct RestoreSettings {
+    std::string target; // the target folder, without a trailing separator
+    int mode = 0;       // the engine's mode word
+    bool relative_paths = false;
+    std::vector<platform::FileId> keep;                  // files never to write (the archive)
+    std::function<void(const std::string&)> make_folder; // creates a folder and its parents
+    // Whether the caller wants the stored file (entry base, output path)
+    // restored; one it does not want is passed over, chunks and all.
+    std::function<bool(const std::string&, const std::string&)> wanted;
+};
+
+class EntryRestorer {
+public:
+    // Failures are counted in errors; restored paths are appended to files.
+    EntryRestorer(RestoreSettings settings, int& errors, CStringList& files);
+
+    // Takes the entry whose header was just read and reads its payload.
+    // False when reading cannot go on (the payload is cut short).
+    bool Take(format::ArchiveReader& reader, const format::EntryHeader& header);
+    // The walk met a header that is damaged or cut short: it ends there, and
+    // a chunked file still open may lack chunks.
+    void EndAtDamage(const format::EntryHeader& header, format::HeaderRead read);
+    // Puts the last file in its place.
+    void Finish();
+
+    const std::string& current_path() const { return output_path_; }
+    uint64_t files_started() const { return files_started_; }
+
+private:
+    using Step = format::ChunkSequence::Step;
+    enum class Start { kOpen, kRefused, kPassedOver };
+    // Begins the file of an entry of index 0.
+    Start StartFile(const format::EntryHeader& header, const format::ChunkRef& chunk);
+    // Counts and reports a chunk that cannot go where it belongs.
+    void RefuseChunk(Step step, const format::ChunkRef& chunk);
+    // Inflates the payload into the open file, or into nothing.
+    format::InflateStatus ReadPayload(format::ArchiveReader& reader,
+                                      const format::EntryHeader& header, bool into_file);
+    void PayloadFailed(format::InflateStatus status, Step step, const format::ChunkRef& chunk,
+                       bool into_file);
+    // The open file is lost; its later chunks go nowhere.
+    void GiveUpFile(const std::string& path, int cause, const std::string& reason,
+                    bool show_message);
+    void FinishFile();
+
+    RestoreSettings settings_;
+    int& errors_;
+    CStringList& files_;
+    format::ChunkSequence sequence_;
+    RestoredFile output_;
+    format::InflateBuffer compressed_;
+    format::InflateBuffer inflated_;
+    // The file that entries of chunk index 0 name and later chunks follow;
+    // empty before the first such entry and after one that was refused.
+    std::string output_path_;
+    bool passing_over_ = false; // the open file is one the caller does not want
+    uint64_t files_started_ = 0;
+};
+
+} // namespace ekzip::engine

@@ -1,0 +1,102 @@
+#include "engine/restored_file.h"
+
+#include <algorithm>
+
+namespace ekzip::engine {
+
+namespace {
+
+constexpr int kAccessDenied = 5;
+
+} // namespace
+
+bool RestoredFile::Fail(int cause, const char* reason) {
+    failure_.cause = cause;
+    failure_.reason = reason;
+    GiveUp();
+    return false;
+}
+
+bool RestoredFile::Fail(const platform::FileError& error, const char* reason) {
+    return Fail(error.cause, reason);
+}
+
+bool RestoredFile::OpenTemporaryBeside() {
+    platform::FileError error;
+    file_ = platform::CreateReplacement(path_, temporary_, error);
+    made_ = file_ != platform::kNoFile;
+    if (!made_) {
+        temporary_.clear();
+        return Fail(error, "cannot be created");
+    }
+    platform::SetPendingReplacement(temporary_.c_str());
+    return true;
+}
+
+bool RestoredFile::Begin(const std::string& path, const std::vector<platform::FileId>& keep) {
+    GiveUp();
+    path_ = path;
+    failure_ = RestoreFailure();
+    switch (platform::GetPathKind(path)) {
+    case platform::PathKind::kMissing: {
+        platform::FileError error;
+        file_ = platform::CreateNewFile(path, error);
+        made_ = file_ != platform::kNoFile;
+        if (!made_)
+            return Fail(error, "cannot be created");
+        platform::SetPendingReplacement(path_.c_str()); // an interrupted run removes it
+        return true;
+    }
+    case platform::PathKind::kFolder:
+        return Fail(kAccessDenied, "a folder stands in its place");
+    case platform::PathKind::kOther:
+        return Fail(kAccessDenied, "something that is not a file stands in its place");
+    case platform::PathKind::kFile: {
+        std::optional<platform::FileId> id = platform::GetOwnFileId(path);
+        if (id && std::find(keep.begin(), keep.end(), *id) != keep.end())
+            return Fail(kAccessDenied, "it is the archive being read");
+        if (!platform::CanWriteFile(path))
+            return Fail(kAccessDenied, "the file there is read-only");
+        return OpenTemporaryBeside();
+    }
+    case platform::PathKind::kLink:
+        return OpenTemporaryBeside(); // the link itself is replaced
+    }
+    return false;
+}
+
+bool RestoredFile::Write(const void* bytes, size_t count) {
+    platform::FileError error;
+    if (count == 0 || platform::WriteFile(file_, bytes, count, error))
+        return true;
+    return Fail(error, error.cause == 13 ? "the disk is full" : "cannot be written");
+}
+
+bool RestoredFile::Commit() {
+    platform::FileError error;
+    platform::FileHandle file = file_;
+    file_ = platform::kNoFile;
+    if (!platform::CloseWrittenFile(file, error))
+        return Fail(error, "cannot be closed");
+    if (!temporary_.empty() && !platform::RenameReplacing(temporary_, path_, false, error))
+        return Fail(error, "cannot replace the file there");
+    platform::SetPendingReplacement(nullptr);
+    made_ = false;
+    temporary_.clear();
+    return true;
+}
+
+void RestoredFile::GiveUp() {
+    if (file_ != platform::kNoFile)
+        platform::CloseFile(file_);
+    file_ = platform::kNoFile;
+    // What this object made, and only that, goes.
+    if (made_) {
+        platform::SetPendingReplacement(nullptr);
+        platform::RemoveFile(temporary_.empty() ? path_ : temporary_);
+    }
+    made_ = false;
+    temporary_.clear();
+}
+
+} // namespace ekzip::engine

@@ -1,0 +1,46 @@
+// Inflating one entry's payload as a stream: the payload is read from the
+// archive and inflated a block at a time, and each block of output goes to a
+// sink at once, so that memory stays the same whatever length a header
+// declares. Extraction and verify both read payloads this way.
+#pragma once
+
+#include "format/archive_reader.h"
+#include "format/inflate_buffer.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+
+namespace ekzip::format {
+
+// The most bytes read or produced in one step.
+constexpr uint32_t kInflateBlock = 0x100000;
+
+enum class InflateStatus {
+    kExact,       // the stream gave exactly the header's length
+    kDamaged,     // the stream does not inflate
+    kShort,       // it ends before the header's length
+    kLong,        // it goes on past the header's length
+    kUnbacked,    // the length is more than the payload can inflate to
+    kCutShort,    // the payload runs past the end of the archive
+    kNoMemory,    // no room for the work buffers or the inflater
+    kSinkRefused, // the sink could not take a block
+};
+
+struct InflateOutcome {
+    InflateStatus status = InflateStatus::kExact;
+    int zlib_code = 0;     // the inflater's code when it failed
+    uint64_t produced = 0; // bytes handed to the sink
+};
+
+// Takes a block of inflated bytes; false stops the stream.
+using InflateSink = std::function<bool(const unsigned char* bytes, size_t count)>;
+
+// Inflates the payload of an entry with both numbers non-zero and leaves the
+// reader right after it, except on kCutShort, when reading cannot go on.
+// Nothing is read or handed on before the sizes are found to be possible.
+InflateOutcome InflateEntry(ArchiveReader& reader, const EntryHeader& header,
+                            InflateBuffer& compressed, InflateBuffer& inflated,
+                            const InflateSink& sink);
+
+} // namespace ekzip::format

@@ -1,0 +1,68 @@
+// The calls that restore files safely: what stands at a path without
+// following links, file identity, exclusive creation and a checked close.
+// The rename over an existing file is the replacing files' own.
+#include "platform/platform.h"
+#include "platform/posix/errno_cause.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace ekzip::platform {
+
+PathKind GetPathKind(const std::string& path) {
+    struct stat info;
+    if (path.empty() || lstat(path.c_str(), &info) != 0)
+        return PathKind::kMissing;
+    if (S_ISLNK(info.st_mode))
+        return PathKind::kLink;
+    if (S_ISDIR(info.st_mode))
+        return PathKind::kFolder;
+    return S_ISREG(info.st_mode) ? PathKind::kFile : PathKind::kOther;
+}
+
+bool CanWriteFile(const std::string& path) {
+    return access(path.c_str(), W_OK) == 0;
+}
+
+std::optional<FileId> GetOwnFileId(const std::string& path) {
+    struct stat info;
+    if (lstat(path.c_str(), &info) != 0 || S_ISLNK(info.st_mode))
+        return std::nullopt;
+    return FileId{static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino)};
+}
+
+std::optional<FileId> GetOpenFileId(FileHandle file) {
+    struct stat info;
+    if (fstat(static_cast<int>(file), &info) != 0)
+        return std::nullopt;
+    return FileId{static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino)};
+}
+
+FileHandle CreateNewFile(const std::string& path, FileError& error) {
+    int fd;
+    do
+        fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+        error = ErrnoFailure();
+        return kNoFile;
+    }
+    return fd;
+}
+
+bool CloseWrittenFile(FileHandle file, FileError& error) {
+    // A close interrupted by a signal has still released the descriptor.
+    if (close(static_cast<int>(file)) != 0 && errno != EINTR) {
+        error = ErrnoFailure();
+        return false;
+    }
+    return true;
+}
+
+bool MakeFileLinkForTesting(const std::string& target, const std::string& link) {
+    return symlink(target.c_str(), link.c_str()) == 0;
+}
+
+} // namespace ekzip::platform

@@ -1,0 +1,10 @@
+#include "platform/platform.h"
+
+namespace ekzip::platform {
+
+// A job object could set such a ceiling; the tests do not need it there.
+std::optional<int> RunUnderMemoryCeilingForTesting(size_t, int (*)(void*), void*) {
+    return std::nullopt;
+}
+
+} // namespace ekzip::platform

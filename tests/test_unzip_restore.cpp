@@ -1,0 +1,205 @@
+// A file is restored whole or not at all: a failure to create, write or
+// close it leaves nothing under its name, keeps the file that stood there,
+// counts in Errors and names the path and the cause. Links already in the
+// target are replaced or refused, never written through.
+
+#include "engine/ekzip_engine.h"
+#include "host/exports.h"
+#include "platform/platform.h"
+
+#include "support/archive_bytes.h"
+#include "support/recorded_events.h"
+#include "support/scratch.h"
+#include "support/scripted_ui.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using ekzip::Event;
+using ekzip::testing::ChunkedEntryBytes;
+using ekzip::testing::EntryBytes;
+using ekzip::testing::FilesBelow;
+using ekzip::testing::Native;
+using ekzip::testing::RandomBytes;
+using ekzip::testing::ReadFile;
+using ekzip::testing::WriteFile;
+
+constexpr bool kPosix = ekzip::platform::kPathSeparator == '/';
+constexpr size_t kChunk = 0x100000;
+
+class UnzipRestore : public ::testing::Test {
+protected:
+    std::string Archive(const std::string& bytes) {
+        WriteFile(archive, bytes);
+        return archive;
+    }
+    // The message for a file not restored.
+    std::string Message(const std::string& path, const std::string& reason, int cause) {
+        return "Unzip file " + path + " error: " + reason +
+               " (error code = " + std::to_string(cause) + ").";
+    }
+    ekzip::testing::ScratchDir dir;
+    ekzip::testing::ScriptedUi ui;
+    ekzip::testing::RecordedEvents events;
+    std::string archive = dir / "in.ezp";
+    std::string out = dir / "out";
+};
+
+TEST_F(UnzipRestore, DiskFullKeepsTheEarlierFileAndLeavesNothingPartial) {
+    // 3 MB in chunks; the disk fills in the second chunk of the first file.
+    const std::string big = RandomBytes(3000000, 3);
+    WriteFile(out + Native("/old.bin"), "the earlier file");
+    CekZipEngine engine(Archive(ChunkedEntryBytes("old.bin", big, kChunk) +
+                                ChunkedEntryBytes("new.bin", big, kChunk)),
+                        ModeShowMessages);
+    ekzip::platform::SetWriteBudgetForTesting(kChunk + kChunk / 2);
+    int result = engine.Unzip(out);
+    ekzip::platform::SetWriteBudgetForTesting(UINT64_MAX);
+
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(engine.GetErrors(), 2);
+    EXPECT_EQ(ReadFile(out + Native("/old.bin")), "the earlier file");
+    EXPECT_EQ(FilesBelow(out), std::vector<std::string>{"old.bin"}); // no temporary file
+    const std::string full = "the disk is full";
+    ASSERT_EQ(ui.messages.size(), 3u);
+    EXPECT_EQ(ui.messages[0].text, Message(out + Native("/old.bin"), full, 13));
+    EXPECT_EQ(ui.messages[1].text, Message(out + Native("/new.bin"), full, 13));
+    EXPECT_EQ(ui.messages[2].text.rfind("Warning:", 0), 0u);
+    ASSERT_EQ(events.events.size(), 2u);
+    EXPECT_EQ(events.events[1].kind, Event::Kind::kFileNotRestored);
+    EXPECT_EQ(events.events[1].path, out + Native("/new.bin"));
+    EXPECT_EQ(events.events[1].cause, 13);
+}
+
+TEST_F(UnzipRestore, BlockedOutputPathFailsAndTheExportKeepsTheArchive) {
+    fs::create_directories(out + Native("/x.txt/inside"));
+    Archive(EntryBytes("x.txt", "x") + EntryBytes("y.txt", "y"));
+    {
+        CekZipEngine engine(archive, ModeShowMessages);
+        EXPECT_EQ(engine.Unzip(out), 0);
+        EXPECT_EQ(engine.GetErrors(), 1);
+        EXPECT_EQ(ReadFile(out + Native("/y.txt")), "y");
+        ASSERT_EQ(ui.messages.size(), 2u);
+        EXPECT_EQ(ui.messages[0].text,
+                  Message(out + Native("/x.txt"), "a folder stands in its place", 5));
+    }
+    ekzipengine_unezp_unszp(CekString(archive.c_str()), CekString(out.c_str()), 1);
+    EXPECT_TRUE(fs::exists(archive));
+}
+
+TEST_F(UnzipRestore, ReadOnlyFolderFails) {
+    fs::create_directories(out + Native("/locked"));
+    fs::permissions(out + Native("/locked"), fs::perms::owner_read | fs::perms::owner_exec);
+    if (std::ofstream(out + Native("/locked/probe")).is_open()) {
+        fs::remove(out + Native("/locked/probe"));
+        GTEST_SKIP() << "the folder stays writable for this user";
+    }
+    CekZipEngine engine(Archive(EntryBytes("locked\\x.txt", "x") + EntryBytes("y.txt", "y")),
+                        ModeShowMessages | ModeRelativePaths);
+    int result = engine.Unzip(out);
+    fs::permissions(out + Native("/locked"), fs::perms::owner_all);
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(engine.GetErrors(), 1);
+    EXPECT_EQ(FilesBelow(out), std::vector<std::string>{"y.txt"});
+    ASSERT_FALSE(ui.messages.empty());
+    EXPECT_EQ(ui.messages[0].text, Message(out + Native("/locked/x.txt"), "cannot be created", 5));
+}
+
+TEST_F(UnzipRestore, ReadOnlyFileIsNotReplaced) {
+    const std::string kept = out + Native("/kept.txt");
+    WriteFile(kept, "protected");
+    fs::permissions(kept, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    if (ekzip::platform::CanWriteFile(kept)) {
+        fs::permissions(kept, fs::perms::owner_all);
+        GTEST_SKIP() << "the file stays writable for this user";
+    }
+    CekZipEngine engine(Archive(EntryBytes("kept.txt", "new")), ModeShowMessages);
+    int result = engine.Unzip(out);
+    fs::permissions(kept, fs::perms::owner_all);
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(ReadFile(kept), "protected");
+    ASSERT_FALSE(ui.messages.empty());
+    EXPECT_EQ(ui.messages[0].text, Message(kept, "the file there is read-only", 5));
+}
+
+TEST_F(UnzipRestore, AnArchiveThatCannotBeOpenedFailsAndIsKept) {
+    Archive(EntryBytes("x.txt", "x"));
+    ekzip::platform::SetOpenFailureForTesting(archive, 11); // held by another program
+    CekZipEngine engine(archive, ModeShowMessages);
+    int result = engine.Unzip(out);
+    ekzipengine_unezp_unszp(CekString(archive.c_str()), CekString(out.c_str()), 1);
+    ekzip::platform::SetOpenFailureForTesting("", 0);
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(engine.GetErrors(), 1);
+    EXPECT_TRUE(fs::exists(archive));
+    ASSERT_FALSE(events.events.empty());
+    EXPECT_EQ(events.events[0].kind, Event::Kind::kArchiveDamaged);
+}
+
+TEST_F(UnzipRestore, TheArchiveBeingReadIsNeverWritten) {
+    // The archive lies in the target and an entry bears its name.
+    archive = out + Native("/in.ezp");
+    const std::string bytes = EntryBytes("in.ezp", "not the archive") + EntryBytes("y.txt", "y");
+    Archive(bytes);
+    CekZipEngine engine(archive, 0);
+    EXPECT_EQ(engine.Unzip(out), 0);
+    EXPECT_EQ(ReadFile(archive), bytes);
+    EXPECT_EQ(ReadFile(out + Native("/y.txt")), "y");
+    ASSERT_EQ(events.events.size(), 1u);
+    EXPECT_EQ(events.events[0].reason, "it is the archive being read");
+}
+
+// Wherever the system lets a test make a link (a reparse point on Windows).
+TEST_F(UnzipRestore, FileLinkIsReplacedNotWrittenThrough) {
+    ekzip::testing::ScratchDir outside;
+    WriteFile(outside / "victim", "victim");
+    fs::create_directories(out);
+    if (!ekzip::platform::MakeFileLinkForTesting(outside / "victim", out + Native("/x.txt")))
+        GTEST_SKIP() << "the system makes no links here";
+    CekZipEngine engine(Archive(EntryBytes("x.txt", "new x")), 0);
+    EXPECT_EQ(engine.Unzip(out), 1);
+    EXPECT_EQ(ReadFile(outside / "victim"), "victim");
+    EXPECT_FALSE(fs::is_symlink(out + Native("/x.txt")));
+    EXPECT_EQ(ReadFile(out + Native("/x.txt")), "new x");
+}
+
+TEST_F(UnzipRestore, LinksInTheTargetAreReplacedOrRefusedNeverFollowed) {
+    if (!kPosix)
+        GTEST_SKIP() << "links are a POSIX fixture";
+    ekzip::testing::ScratchDir outside;
+    WriteFile(outside / "victim", "victim");
+    WriteFile(outside / "hard.txt", "shared");
+    fs::create_directories(out);
+    fs::create_symlink(outside / "victim", out + "/x.txt");
+    fs::create_symlink(outside / "gone", out + "/dangling.txt");
+    fs::create_directory_symlink(outside.path(), out + "/sub");
+    fs::create_hard_link(outside / "hard.txt", out + "/hard.txt");
+    CekZipEngine engine(Archive(EntryBytes("x.txt", "new x") + EntryBytes("dangling.txt", "new d") +
+                                EntryBytes("hard.txt", "new h") +
+                                EntryBytes("sub\\evil.txt", "evil") +
+                                EntryBytes("sub\\deeper\\evil.txt", "evil")),
+                        ModeShowMessages | ModeRelativePaths);
+    EXPECT_EQ(engine.Unzip(out), 0);
+    EXPECT_EQ(engine.GetErrors(), 2); // the two entries below the folder link
+
+    EXPECT_EQ(FilesBelow(outside.path()), (std::vector<std::string>{"hard.txt", "victim"}));
+    EXPECT_EQ(ReadFile(outside / "victim"), "victim");
+    EXPECT_EQ(ReadFile(outside / "hard.txt"), "shared");
+    for (const char* name : {"/x.txt", "/dangling.txt", "/hard.txt"})
+        EXPECT_FALSE(fs::is_symlink(out + name)) << name;
+    EXPECT_EQ(ReadFile(out + "/x.txt"), "new x");
+    EXPECT_EQ(ReadFile(out + "/dangling.txt"), "new d");
+    EXPECT_EQ(ReadFile(out + "/hard.txt"), "new h");
+    ASSERT_FALSE(ui.messages.empty());
+    EXPECT_EQ(ui.messages[0].text,
+              Message(out + "/sub/evil.txt", "a link stands among its folders", 5));
+}
+
+} // namespace
