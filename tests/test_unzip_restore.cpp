@@ -4,6 +4,8 @@
 // target are replaced or refused, never written through.
 
 #include "engine/ekzip_engine.h"
+#include "engine/pending_archive.h"
+#include "engine/restored_file.h"
 #include "host/exports.h"
 #include "platform/platform.h"
 
@@ -76,6 +78,27 @@ TEST_F(UnzipRestore, DiskFullKeepsTheEarlierFileAndLeavesNothingPartial) {
     EXPECT_EQ(events.events[1].kind, Event::Kind::kFileNotRestored);
     EXPECT_EQ(events.events[1].path, out + Native("/new.bin"));
     EXPECT_EQ(events.events[1].cause, 13);
+}
+
+// What a program told to stop removes (RemovePendingArchive): the file being
+// restored, made new or beside the one it replaces, and nothing else.
+TEST_F(UnzipRestore, AnInterruptedRestoreLeavesNothingOfItsOwn) {
+    WriteFile(out + Native("/old.txt"), "the earlier file");
+    for (const char* name : {"/new.txt", "/old.txt"}) {
+        SCOPED_TRACE(name);
+        {
+            ekzip::engine::RestoredFile file;
+            ASSERT_TRUE(file.Begin(out + Native(name), {}));
+            ASSERT_TRUE(file.Write("partial", 7));
+            EXPECT_TRUE(ekzip::RemovePendingArchive());
+            // Windows takes a file that is still open away when it closes.
+            if (kPosix) {
+                EXPECT_EQ(FilesBelow(out), std::vector<std::string>{"old.txt"});
+            }
+        }
+        EXPECT_EQ(FilesBelow(out), std::vector<std::string>{"old.txt"});
+    }
+    EXPECT_EQ(ReadFile(out + Native("/old.txt")), "the earlier file");
 }
 
 TEST_F(UnzipRestore, BlockedOutputPathFailsAndTheExportKeepsTheArchive) {
