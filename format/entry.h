@@ -38,8 +38,10 @@ bool HasControlCharacter(const std::string& name);
 // (without them the folders are dropped). '\\' and '/' both separate.
 const char* EntryNameRefusal(const std::string& base, bool relative_paths);
 
-// The value of a header number line by the C library's atoi rules (leading
-// white space, an optional sign, digits; none gives 0), as a 32-bit count.
+// The value of a number line by the C library's atoi rules (leading white
+// space, an optional sign, digits; none gives 0), as a 32-bit count. The
+// legacy records' length lines are read so; the chunked format's headers
+// take plain decimal numbers only (ArchiveReader::ReadEntryHeader).
 uint32_t ParseHeaderNumber(const std::string& line);
 
 // The entry name a file is stored under, made from its listed path, with
