@@ -1,6 +1,7 @@
 #include "format/entry_inflater.h"
 
 #include "format/payload_bounds.h"
+#include "format/whole_inflate.h"
 
 #include <algorithm>
 #include <zlib.h>
@@ -27,7 +28,133 @@ private:
     int code_;
 };
 
+// Where the payload's bytes come from: the archive as it is read, or a
+// payload already held whole in memory. Read gives the next want bytes, or
+// false when the payload is cut short; SkipRest passes what was not read.
+class PayloadSource {
+public:
+    virtual ~PayloadSource() = default;
+    virtual bool Read(const unsigned char*& data, uint32_t want) = 0;
+    virtual void SkipRest(uint64_t left) = 0;
+};
+
+class ReaderSource : public PayloadSource {
+public:
+    ReaderSource(ArchiveReader& reader, InflateBuffer& buffer) : reader_(reader), buffer_(buffer) {}
+    bool Read(const unsigned char*& data, uint32_t want) override {
+        data = buffer_.data();
+        return reader_.Read(buffer_.data(), want) == want;
+    }
+    void SkipRest(uint64_t left) override { reader_.Skip(left); }
+
+private:
+    ArchiveReader& reader_;
+    InflateBuffer& buffer_;
+};
+
+class MemorySource : public PayloadSource {
+public:
+    explicit MemorySource(const unsigned char* payload) : next_(payload) {}
+    bool Read(const unsigned char*& data, uint32_t want) override {
+        data = next_;
+        next_ += want;
+        return true;
+    }
+    void SkipRest(uint64_t) override {}
+
+private:
+    const unsigned char* next_;
+};
+
+// The streaming inflater over either source; the payload's sizes are known
+// to be possible.
+InflateOutcome InflateFrom(PayloadSource& source, const EntryHeader& header,
+                           InflateBuffer& inflated, const InflateSink& sink) {
+    InflateOutcome outcome;
+    uint64_t payload_left = header.compressed_length;
+    // One byte of room beyond the length tells a stream that runs long.
+    const uint32_t out_room = std::min(header.length, kInflateBlock) + 1;
+    Inflater inflater;
+    if (!inflated.Reserve(out_room) || inflater.init_code() != Z_OK) {
+        source.SkipRest(payload_left);
+        outcome.status = InflateStatus::kNoMemory;
+        return outcome;
+    }
+    z_stream& stream = inflater.stream();
+    int code = Z_OK;
+    while (code != Z_STREAM_END) {
+        if (stream.avail_in == 0 && payload_left > 0) {
+            uint32_t want = static_cast<uint32_t>(std::min<uint64_t>(payload_left, kInflateBlock));
+            const unsigned char* data = nullptr;
+            if (!source.Read(data, want)) {
+                outcome.status = InflateStatus::kCutShort;
+                return outcome;
+            }
+            payload_left -= want;
+            stream.next_in = const_cast<unsigned char*>(data);
+            stream.avail_in = want;
+        }
+        stream.next_out = inflated.data();
+        stream.avail_out = out_room;
+        code = inflate(&stream, Z_NO_FLUSH);
+        size_t made = out_room - stream.avail_out;
+        if (code != Z_OK && code != Z_STREAM_END && code != Z_BUF_ERROR) {
+            source.SkipRest(payload_left);
+            outcome.status =
+                code == Z_MEM_ERROR ? InflateStatus::kNoMemory : InflateStatus::kDamaged;
+            outcome.zlib_code = code;
+            return outcome;
+        }
+        if (outcome.produced + made > header.length) {
+            source.SkipRest(payload_left);
+            outcome.status = InflateStatus::kLong;
+            return outcome;
+        }
+        if (made > 0 && !sink(inflated.data(), made)) {
+            source.SkipRest(payload_left);
+            outcome.status = InflateStatus::kSinkRefused;
+            return outcome;
+        }
+        outcome.produced += made;
+        // All input taken and the output not filled: the stream has given
+        // everything it will without its end.
+        if (code != Z_STREAM_END && stream.avail_in == 0 && payload_left == 0 &&
+            stream.avail_out > 0)
+            break;
+    }
+    // Bytes after the stream's end are part of the payload, but not of the file.
+    source.SkipRest(payload_left);
+    outcome.status =
+        outcome.produced == header.length ? InflateStatus::kExact : InflateStatus::kShort;
+    return outcome;
+}
+
 } // namespace
+
+bool FitsInMemory(const EntryHeader& header) {
+    return header.length <= kInflateBlock && header.compressed_length <= kWholePayloadLimit;
+}
+
+InflateOutcome InflatePayload(const unsigned char* payload, const EntryHeader& header,
+                              InflateBuffer& inflated, const InflateSink& sink, bool whole_first) {
+    // The whole stream at once where it fits; a stream that is not exactly
+    // right is read again by zlib, whose outcome is the one that counts.
+    uint32_t produced = 0;
+    if (whole_first && inflated.Reserve(header.length + 1) &&
+        InflateWhole(inflated.data(), header.length, payload, header.compressed_length, produced) ==
+            Z_OK &&
+        produced == header.length) {
+        InflateOutcome outcome;
+        outcome.produced = produced;
+        if (produced > 0 && !sink(inflated.data(), produced)) {
+            outcome.produced = 0;
+            outcome.status = InflateStatus::kSinkRefused;
+        }
+        return outcome;
+    }
+    MemorySource source(payload);
+    return InflateFrom(source, header, inflated, sink);
+}
 
 InflateOutcome InflateEntry(ArchiveReader& reader, const EntryHeader& header,
                             InflateBuffer& compressed, InflateBuffer& inflated,
@@ -44,62 +171,22 @@ InflateOutcome InflateEntry(ArchiveReader& reader, const EntryHeader& header,
     case PayloadBacking::kBacked:
         break;
     }
-    uint64_t payload_left = header.compressed_length;
-    // One byte of room beyond the length tells a stream that runs long.
-    const uint32_t out_room = std::min(header.length, kInflateBlock) + 1;
-    Inflater inflater;
-    if (!compressed.Reserve(std::min(header.compressed_length, kInflateBlock)) ||
-        !inflated.Reserve(out_room) || inflater.init_code() != Z_OK) {
-        reader.Skip(payload_left);
+    const bool whole = FitsInMemory(header);
+    if (!compressed.Reserve(whole ? header.compressed_length
+                                  : std::min(header.compressed_length, kInflateBlock))) {
+        reader.Skip(header.compressed_length);
         outcome.status = InflateStatus::kNoMemory;
         return outcome;
     }
-    z_stream& stream = inflater.stream();
-    int code = Z_OK;
-    while (code != Z_STREAM_END) {
-        if (stream.avail_in == 0 && payload_left > 0) {
-            uint32_t want = static_cast<uint32_t>(std::min<uint64_t>(payload_left, kInflateBlock));
-            if (reader.Read(compressed.data(), want) != want) {
-                outcome.status = InflateStatus::kCutShort;
-                return outcome;
-            }
-            payload_left -= want;
-            stream.next_in = compressed.data();
-            stream.avail_in = want;
-        }
-        stream.next_out = inflated.data();
-        stream.avail_out = out_room;
-        code = inflate(&stream, Z_NO_FLUSH);
-        size_t made = out_room - stream.avail_out;
-        if (code != Z_OK && code != Z_STREAM_END && code != Z_BUF_ERROR) {
-            reader.Skip(payload_left);
-            outcome.status =
-                code == Z_MEM_ERROR ? InflateStatus::kNoMemory : InflateStatus::kDamaged;
-            outcome.zlib_code = code;
+    if (whole) {
+        if (reader.Read(compressed.data(), header.compressed_length) != header.compressed_length) {
+            outcome.status = InflateStatus::kCutShort;
             return outcome;
         }
-        if (outcome.produced + made > header.length) {
-            reader.Skip(payload_left);
-            outcome.status = InflateStatus::kLong;
-            return outcome;
-        }
-        if (made > 0 && !sink(inflated.data(), made)) {
-            reader.Skip(payload_left);
-            outcome.status = InflateStatus::kSinkRefused;
-            return outcome;
-        }
-        outcome.produced += made;
-        // All input taken and the output not filled: the stream has given
-        // everything it will without its end.
-        if (code != Z_STREAM_END && stream.avail_in == 0 && payload_left == 0 &&
-            stream.avail_out > 0)
-            break;
+        return InflatePayload(compressed.data(), header, inflated, sink);
     }
-    // Bytes after the stream's end are part of the payload, but not of the file.
-    reader.Skip(payload_left);
-    outcome.status =
-        outcome.produced == header.length ? InflateStatus::kExact : InflateStatus::kShort;
-    return outcome;
+    ReaderSource source(reader, compressed);
+    return InflateFrom(source, header, inflated, sink);
 }
 
 } // namespace ekzip::format

@@ -15,6 +15,10 @@ namespace ekzip::format {
 
 // The most bytes read or produced in one step.
 constexpr uint32_t kInflateBlock = 0x100000;
+// A payload up to this size whose length fits one block is inflated whole,
+// at once: every entry the writer makes (a chunk's stream of incompressible
+// bytes is slightly longer than the chunk).
+constexpr uint32_t kWholePayloadLimit = 2 * kInflateBlock;
 
 enum class InflateStatus {
     kExact,       // the stream gave exactly the header's length
@@ -42,5 +46,17 @@ using InflateSink = std::function<bool(const unsigned char* bytes, size_t count)
 InflateOutcome InflateEntry(ArchiveReader& reader, const EntryHeader& header,
                             InflateBuffer& compressed, InflateBuffer& inflated,
                             const InflateSink& sink);
+
+// Whether an entry's payload is read and inflated whole (FitsInMemory), so
+// that it may be read first and inflated later, on another thread.
+bool FitsInMemory(const EntryHeader& header);
+
+// Inflates a payload already read whole, whose sizes were found possible,
+// with exactly the outcome InflateEntry gives for the same bytes. The sink
+// gets the whole file part in one block when it is exact. whole_first false
+// streams it through zlib alone, as a payload too large to fit would be.
+InflateOutcome InflatePayload(const unsigned char* payload, const EntryHeader& header,
+                              InflateBuffer& inflated, const InflateSink& sink,
+                              bool whole_first = true);
 
 } // namespace ekzip::format

@@ -2,6 +2,7 @@
 // codec: the same bytes out of one, the same outcome out of the other.
 #include "format/codec.h"
 #include "format/deflater.h"
+#include "format/entry_inflater.h"
 #include "format/whole_inflate.h"
 
 #include "support/archive_bytes.h"
@@ -158,6 +159,61 @@ TEST(InflateWhole, DamagedStreamsComeOutAsTheBlockCodecHasThem) {
         uint32_t capacity = uint32_t(data.size() + (random() % 3) - 1);
         ASSERT_TRUE(Whole(stream, capacity) == WithZlib(stream, capacity)) << "round " << round;
     }
+}
+
+} // namespace
+
+namespace {
+
+struct PayloadResult {
+    ekzip::format::InflateStatus status;
+    std::string bytes;
+    bool operator==(const PayloadResult& other) const {
+        return status == other.status && bytes == other.bytes;
+    }
+};
+
+PayloadResult InflateAs(const std::vector<unsigned char>& payload, uint32_t length,
+                        bool whole_first) {
+    ekzip::format::EntryHeader header;
+    header.length = length;
+    header.compressed_length = uint32_t(payload.size());
+    ekzip::format::InflateBuffer inflated;
+    PayloadResult result{ekzip::format::InflateStatus::kExact, ""};
+    result.status = ekzip::format::InflatePayload(
+                        payload.data(), header, inflated,
+                        [&](const unsigned char* bytes, size_t count) {
+                            result.bytes.append(reinterpret_cast<const char*>(bytes), count);
+                            return true;
+                        },
+                        whole_first)
+                        .status;
+    if (result.status != ekzip::format::InflateStatus::kExact)
+        result.bytes.clear(); // a failed file is given up whatever reached it
+    return result;
+}
+
+// The whole-stream path and the streaming path judge every payload alike:
+// good ones, cut, flipped, with trailing bytes, and declared too short or
+// too long.
+TEST(InflatePayload, WholeAndStreamedGiveTheSameOutcome) {
+    std::mt19937 random(7);
+    const std::string data = RandomBytes(3000, 9) + std::string(40000, 'k');
+    const std::vector<unsigned char> good = Compressed(data);
+    const uint32_t size = uint32_t(data.size());
+    for (int round = 0; round < 1500; ++round) {
+        std::vector<unsigned char> payload = good;
+        if (round % 3 != 0)
+            payload[random() % payload.size()] ^= static_cast<unsigned char>(1 + random() % 255);
+        if (round % 5 == 0)
+            payload.resize(1 + random() % payload.size());
+        if (round % 7 == 0)
+            payload.push_back(0x42);
+        uint32_t length = size + uint32_t(random() % 3) - 1;
+        ASSERT_TRUE(InflateAs(payload, length, true) == InflateAs(payload, length, false))
+            << "round " << round;
+    }
+    EXPECT_EQ(InflateAs(good, size, true).bytes, data);
 }
 
 } // namespace
