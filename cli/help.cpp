@@ -104,6 +104,9 @@ Options:
   -n, --never-overwrite     keep existing files; they are counted
   -q, --quiet               no progress line and no notes; failures are still
                             named
+  -T, --threads N           inflate on N threads (default: one per core; 1
+                            does all the work on one thread); files and
+                            messages are the same whatever N is
 
 The second operand is a MEMBER: the older form "unzip ARCHIVE FOLDER" is
 retired; use -d FOLDER.

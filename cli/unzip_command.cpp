@@ -20,6 +20,7 @@ namespace {
 constexpr OptionDef kOptions[] = {
     {'h', "help", false},      {'j', "junk-paths", false},      {'q', "quiet", false},
     {'o', "overwrite", false}, {'n', "never-overwrite", false}, {'d', "folder", true},
+    {'T', "threads", true},
 };
 
 // The MEMBERs typed, and which of them matched a stored file.
@@ -100,6 +101,7 @@ int RunUnzip(const Arguments& args, TerminalUi& ui, EventLog& events) {
         return kExitFileError;
     }
     CekZipEngine engine(operand.path().c_str(), mode);
+    ekzip::SetThreadCount(engine, ThreadsFromOptions(parsed));
     ekzip::SetEntryFilter(engine, [&](const char* entry_name, const char* output_path) {
         return members.Selects(entry_name) && replace.MayWrite(output_path, ui);
     });

@@ -40,12 +40,33 @@ EntryRestorer::EntryRestorer(RestoreSettings settings, int& errors, CStringList&
     : settings_(std::move(settings)), errors_(errors), files_(files) {}
 
 bool EntryRestorer::Take(format::ArchiveReader& reader, const format::EntryHeader& header) {
+    return TakeWith(
+        header, [&] { reader.Skip(header.compressed_length); },
+        [&](bool into_file) { return ReadPayload(reader, header, into_file); });
+}
+
+bool EntryRestorer::TakeInflated(const format::EntryHeader& header,
+                                 const format::InflateOutcome& outcome, const unsigned char* bytes,
+                                 size_t count) {
+    return TakeWith(
+        header, [] {},
+        [&](bool into_file) {
+            if (outcome.status != InflateStatus::kExact)
+                return outcome.status;
+            if (into_file && count > 0 && !output_.Write(bytes, count))
+                return InflateStatus::kSinkRefused;
+            return InflateStatus::kExact;
+        });
+}
+
+bool EntryRestorer::TakeWith(const format::EntryHeader& header, const std::function<void()>& skip,
+                             const std::function<format::InflateStatus(bool into_file)>& payload) {
     format::ChunkRef chunk = format::SplitChunkName(header.name);
     const Step step = sequence_.Next(chunk);
     if (step == Step::kStartsFile)
         passing_over_ = false;
     if (passing_over_ && step != Step::kStray) {
-        reader.Skip(header.compressed_length); // a chunk of a file not wanted
+        skip(); // a chunk of a file not wanted
         return true;
     }
     // An entry that fails to take its place counts once, whatever its
@@ -54,7 +75,7 @@ bool EntryRestorer::Take(format::ArchiveReader& reader, const format::EntryHeade
     if (step == Step::kStartsFile) {
         Start start = StartFile(header, chunk);
         if (start == Start::kPassedOver) {
-            reader.Skip(header.compressed_length);
+            skip();
             return true;
         }
         placed = start == Start::kOpen;
@@ -67,8 +88,7 @@ bool EntryRestorer::Take(format::ArchiveReader& reader, const format::EntryHeade
     }
 
     const bool into_file = placed && output_.IsOpen();
-    InflateStatus status =
-        header.length != 0 ? ReadPayload(reader, header, into_file) : InflateStatus::kExact;
+    InflateStatus status = header.length != 0 ? payload(into_file) : InflateStatus::kExact;
     if (status != InflateStatus::kExact && placed)
         PayloadFailed(status, step, chunk, into_file);
     if (step == Step::kStartsFile && !chunk.chunked)

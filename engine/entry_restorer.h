@@ -36,6 +36,10 @@ public:
     // Takes the entry whose header was just read and reads its payload.
     // False when reading cannot go on (the payload is cut short).
     bool Take(format::ArchiveReader& reader, const format::EntryHeader& header);
+    // The same for an entry whose payload was already read whole and
+    // inflated elsewhere: its outcome, and its bytes when it is exact.
+    bool TakeInflated(const format::EntryHeader& header, const format::InflateOutcome& outcome,
+                      const unsigned char* bytes, size_t count);
     // The walk met a header that is damaged or cut short: it ends there, and
     // a chunked file still open may lack chunks.
     void EndAtDamage(const format::EntryHeader& header, format::HeaderRead read);
@@ -47,6 +51,10 @@ public:
 
 private:
     using Step = format::ChunkSequence::Step;
+    // Places the entry, then takes its payload through payload(into_file),
+    // or passes it over through skip().
+    bool TakeWith(const format::EntryHeader& header, const std::function<void()>& skip,
+                  const std::function<format::InflateStatus(bool into_file)>& payload);
     enum class Start { kOpen, kRefused, kPassedOver };
     // Begins the file of an entry of index 0.
     Start StartFile(const format::EntryHeader& header, const format::ChunkRef& chunk);

@@ -9,6 +9,7 @@
 #include "engine/entry_restorer.h"
 #include "engine/hard_close_call.h"
 #include "engine/output_path.h"
+#include "engine/parallel_restore.h"
 #include "format/archive_reader.h"
 #include "framework/ui.h"
 #include "platform/platform.h"
@@ -97,12 +98,20 @@ void CekZipEngine::DoUnzip2(CString target) {
     ekzip::engine::EntryRestorer restorer(std::move(settings), Errors, FileList);
 
     EntryHeader header;
-    HeaderRead read;
-    while ((read = reader.ReadEntryHeader(header)) == HeaderRead::kEntry) {
-        bool go_on = restorer.Take(reader, header);
+    HeaderRead read = HeaderRead::kEntry;
+    auto report = [&] {
         ReportUnpacking(reader, restorer.current_path(), restorer.files_started(), false);
-        if (!go_on || reader.Position() == archive_size)
-            break;
+    };
+    if (extension_->threads > 1) {
+        read = ekzip::engine::RestoreInParallel(reader, archive_size, restorer, extension_->threads,
+                                                header, report);
+    } else {
+        while ((read = reader.ReadEntryHeader(header)) == HeaderRead::kEntry) {
+            bool go_on = restorer.Take(reader, header);
+            report();
+            if (!go_on || reader.Position() == archive_size)
+                break;
+        }
     }
     if (read == HeaderRead::kDamaged || read == HeaderRead::kCutShort)
         restorer.EndAtDamage(header, read);

@@ -3,6 +3,7 @@
 // when extraction restores every entry whole.
 
 #include "engine/ekzip_engine.h"
+#include "engine/engine_options.h"
 #include "format/verify.h"
 
 #include "support/archive_bytes.h"
@@ -88,6 +89,11 @@ std::vector<Case> Cases() {
          {{"p.txt", "plain"}},
          false},
         {"a name leading out", EntryBytes("..", "x"), 1, {}, false},
+        {"a payload that does not inflate",
+         RawEntryBytes("d.txt", "5", "7", "garbage") + EntryBytes("z.txt", "z"),
+         2,
+         {{"z.txt", "z"}},
+         false},
         {"a compressed tar file", gzip_like, 0, {}, false, false},
         {"a text file",
          "root:x:0:0:root:/root:/bin/sh\ndaemon:x:1:1:daemon:/usr/sbin:/bin/false\n"
@@ -123,6 +129,53 @@ TEST(ReaderAgreement, ListingVerifyAndExtractionAgree) {
         EXPECT_EQ(FilesIn(dir / "out"), c.files);
         // Every failure is told to programs too.
         EXPECT_EQ(events.events.empty(), c.sound);
+    }
+}
+
+// What one extraction did, as far as a caller can see it.
+struct Extraction {
+    int result;
+    int errors;
+    std::vector<std::string> file_list;
+    std::vector<std::string> events; // kind and path of each, in order
+    std::map<std::string, std::string> files;
+    bool operator==(const Extraction& other) const {
+        return result == other.result && errors == other.errors && file_list == other.file_list &&
+               events == other.events && files == other.files;
+    }
+};
+
+Extraction ExtractWithThreads(const std::string& archive, const std::string& folder,
+                              unsigned threads) {
+    ekzip::testing::RecordedEvents events;
+    CekZipEngine engine(archive, ModeRelativePaths);
+    ekzip::SetThreadCount(engine, threads);
+    Extraction done;
+    done.result = engine.Unzip(folder);
+    done.errors = engine.GetErrors();
+    const CStringList& list = engine.GetFileList();
+    for (POSITION pos = list.GetHeadPosition(); pos;)
+        done.file_list.push_back(list.GetNext(pos).str().substr(folder.size()));
+    for (const auto& e : events.events)
+        done.events.push_back(std::to_string(int(e.kind)) + " " + e.reason);
+    done.files = FilesIn(folder);
+    return done;
+}
+
+// Payloads inflated side by side change nothing a caller can see, on every
+// archive of the table, sound or not.
+TEST(ReaderAgreement, ExtractionOnThreadsIsTheOneThreadExtraction) {
+    for (const Case& c : Cases()) {
+        SCOPED_TRACE(c.what);
+        ekzip::testing::ScratchDir dir;
+        std::string archive = dir / "in.ezp";
+        ekzip::testing::WriteFile(archive, c.archive);
+        Extraction serial = ExtractWithThreads(archive, dir / "one", 1);
+        EXPECT_EQ(serial.files, c.files);
+        for (unsigned threads : {2u, 8u})
+            EXPECT_TRUE(ExtractWithThreads(archive, dir / ("t" + std::to_string(threads)),
+                                           threads) == serial)
+                << threads << " threads";
     }
 }
 

@@ -48,4 +48,25 @@ TEST(Threads, ArchiveIsByteForByteTheSameForAnyThreadCount) {
         EXPECT_TRUE(ZipWithThreads(dir, threads) == serial) << threads << " threads";
 }
 
+TEST(Threads, RestoredTreeIsTheSameForAnyThreadCount) {
+    ScratchDir dir;
+    ScriptedUi ui;
+    MakeMixedTree(dir);
+    ZipWithThreads(dir, 1);
+    std::vector<std::vector<std::string>> trees;
+    for (unsigned threads : {1u, 3u, 16u}) {
+        std::string out = dir / ("out" + std::to_string(threads));
+        CekZipEngine engine((dir / "t1.ekz").c_str(), ModeRelativePaths);
+        ekzip::SetThreadCount(engine, threads);
+        ASSERT_EQ(engine.Unzip(out.c_str()), 1) << threads << " threads";
+        std::vector<std::string> tree;
+        for (const std::string& name : FilesBelow(out))
+            tree.push_back(name + "=" + ReadFile(out + "/" + name));
+        trees.push_back(tree);
+    }
+    ASSERT_EQ(trees[0].size(), 45u);
+    EXPECT_TRUE(trees[1] == trees[0]);
+    EXPECT_TRUE(trees[2] == trees[0]);
+}
+
 } // namespace
