@@ -131,12 +131,16 @@ Options:
                   "chunks":...}; no heading and no total
 )";
 
-const char kVerify[] = R"(Usage: ekzip verify ARCHIVE
+const char kVerify[] = R"(Usage: ekzip verify [-T N] ARCHIVE
 
 Decompresses every entry of ARCHIVE in memory and checks it against its
 header: a payload that does not inflate, inflates to another length than
 declared, or is cut short is named as a damaged entry. Nothing is written.
 An ARCHIVE of "-" is read from standard input.
+
+Options:
+  -T, --threads N           check on N threads (default: one per core; 1
+                            does all the work on one thread)
 
 Exit status 0 when every entry is sound, 1 when one is damaged or the
 archive cannot be read.

@@ -15,7 +15,7 @@ namespace ekzip::cli {
 
 namespace {
 
-constexpr OptionDef kOptions[] = {{'h', "help", false}};
+constexpr OptionDef kOptions[] = {{'h', "help", false}, {'T', "threads", true}};
 
 } // namespace
 
@@ -39,7 +39,8 @@ int RunVerify(const Arguments& args, TerminalUi&, EventLog& events) {
         return kExitFileError;
     }
 
-    ekzip::VerifyReport report = ekzip::VerifyArchive(operand.path().c_str());
+    ekzip::VerifyReport report =
+        ekzip::VerifyArchive(operand.path().c_str(), ThreadsFromOptions(parsed));
     if (!report.opened) {
         PrintMessage(archive + ": cannot be read");
         return kExitFailure;

@@ -34,8 +34,8 @@ ArchiveWriter::ArchiveWriter(CFile& archive, uint64_t files_total, uint64_t byte
     progress_.files_total = files_total;
     progress_.bytes_total = bytes_total;
     if (threads > 1)
-        pipeline_ =
-            std::make_unique<OrderedPipeline<PieceJob>>(threads, kBytesInFlight, [](PieceJob& job) {
+        pipeline_ = std::make_unique<platform::OrderedPipeline<PieceJob>>(
+            threads, kBytesInFlight, [](PieceJob& job) {
                 thread_local format::Deflater deflater;
                 job.result = EncodePieceAlone(deflater, job.input.data(),
                                               static_cast<uint32_t>(job.input.size()), job.name,

@@ -6,12 +6,12 @@
 #pragma once
 
 #include "engine/buffered_output.h"
-#include "engine/ordered_pipeline.h"
 #include "engine/piece_writer.h"
 #include "engine/work_block.h"
 #include "format/deflater.h"
 #include "framework/cfile.h"
 #include "framework/ui.h"
+#include "platform/ordered_pipeline.h"
 
 #include <cstdint>
 #include <memory>
@@ -69,7 +69,7 @@ private:
     WorkBlock block_;
     uint32_t piece_limit_;
     Progress progress_;
-    std::unique_ptr<OrderedPipeline<PieceJob>> pipeline_; // null with one thread
+    std::unique_ptr<platform::OrderedPipeline<PieceJob>> pipeline_; // null with one thread
     std::string failed_path_;
 };
 

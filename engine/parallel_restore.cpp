@@ -1,9 +1,9 @@
 #include "engine/parallel_restore.h"
 
-#include "engine/ordered_pipeline.h"
 #include "format/entry_inflater.h"
 #include "format/inflate_buffer.h"
 #include "format/payload_bounds.h"
+#include "platform/ordered_pipeline.h"
 
 #include <algorithm>
 #include <new>
@@ -49,7 +49,7 @@ void Inflate(InflateJob& job) {
 HeaderRead RestoreInParallel(format::ArchiveReader& reader, uint64_t archive_size,
                              EntryRestorer& restorer, unsigned threads, format::EntryHeader& header,
                              const std::function<void()>& after_entry) {
-    OrderedPipeline<InflateJob> pipeline(threads, kBytesInFlight, Inflate);
+    platform::OrderedPipeline<InflateJob> pipeline(threads, kBytesInFlight, Inflate);
     bool go_on = true;
     auto deliver = [&](InflateJob& job) {
         if (!go_on)
@@ -60,7 +60,15 @@ HeaderRead RestoreInParallel(format::ArchiveReader& reader, uint64_t archive_siz
 
     HeaderRead read;
     while ((read = reader.ReadEntryHeader(header)) == HeaderRead::kEntry) {
-        if (header.length == 0 || !format::FitsInMemory(header)) {
+        if (header.length == 0) {
+            InflateJob empty; // no payload: placed in its turn like any other
+            empty.header = header;
+            pipeline.SubmitDone(std::move(empty), kJobFloor, deliver);
+            if (reader.Position() == archive_size)
+                break;
+            continue;
+        }
+        if (!format::FitsInMemory(header)) {
             // Read in place, in its turn: what is in flight goes first.
             pipeline.Finish(deliver);
             if (!go_on)

@@ -10,9 +10,15 @@
 #include "format/chunk_sequence.h"
 #include "format/entry.h"
 #include "format/entry_inflater.h"
+#include "format/payload_bounds.h"
+#include "platform/ordered_pipeline.h"
 #include "platform/platform.h"
 
+#include <algorithm>
+#include <new>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace ekzip {
 
@@ -48,20 +54,6 @@ std::string PayloadProblem(const EntryHeader& header, const format::InflateOutco
     }
 }
 
-// Checks the payload of an entry with data; false when reading cannot go on.
-bool CheckPayload(format::ArchiveReader& reader, const EntryHeader& header,
-                  format::InflateBuffer& compressed, format::InflateBuffer& inflated,
-                  VerifyReport& report, bool& failed) {
-    report.bytes += header.length;
-    const uint64_t remaining = reader.Remaining();
-    format::InflateOutcome outcome = format::InflateEntry(
-        reader, header, compressed, inflated, [](const unsigned char*, size_t) { return true; });
-    failed = outcome.status != InflateStatus::kExact;
-    if (failed)
-        AddProblem(report, header.name, PayloadProblem(header, outcome, remaining));
-    return outcome.status != InflateStatus::kCutShort;
-}
-
 // Why the entry cannot take its place in a file, or empty when it can.
 std::string PlaceProblem(format::ChunkSequence::Step step, const format::ChunkRef& chunk,
                          const EntryHeader& header) {
@@ -80,9 +72,151 @@ std::string PlaceProblem(format::ChunkSequence::Step step, const format::ChunkRe
     return std::string();
 }
 
+// The walk's judgement of one entry, in archive order, once its payload's
+// outcome is known; false when reading cannot go on.
+class EntryJudge {
+public:
+    explicit EntryJudge(VerifyReport& report) : report_(report) {}
+
+    bool Judge(const EntryHeader& header, const format::InflateOutcome& outcome,
+               uint64_t remaining) {
+        ++report_.entries;
+        format::ChunkRef chunk = format::SplitChunkName(header.name);
+        if (chunk.index == 0)
+            ++report_.files;
+        format::ChunkSequence::Step step = sequence_.Next(chunk);
+        std::string problem = PlaceProblem(step, chunk, header);
+        // The later chunks of a file found unsound go nowhere; only their
+        // own damage is told.
+        if (!problem.empty()) {
+            AddProblem(report_,
+                       header.name.size() > 64 ? header.name.substr(0, 64) + "..." : header.name,
+                       problem);
+            if (step == format::ChunkSequence::Step::kStartsFile)
+                sequence_.GiveUpFile();
+        }
+        if (header.length == 0)
+            return true;
+        report_.bytes += header.length;
+        if (outcome.status != InflateStatus::kExact) {
+            AddProblem(report_, header.name, PayloadProblem(header, outcome, remaining));
+            sequence_.GiveUpFile();
+        }
+        return outcome.status != InflateStatus::kCutShort;
+    }
+
+private:
+    VerifyReport& report_;
+    format::ChunkSequence sequence_;
+};
+
+void AddHeaderProblem(VerifyReport& report, format::HeaderRead read, const EntryHeader& header) {
+    if (read == format::HeaderRead::kCutShort)
+        AddProblem(report, header.name, "header cut short by the end of the file");
+    if (read == format::HeaderRead::kDamaged)
+        AddProblem(report, header.name, std::string("damaged header: ") + header.damage);
+}
+
+const format::InflateSink kIntoNothing = [](const unsigned char*, size_t) { return true; };
+
+void VerifySerially(format::ArchiveReader& reader, VerifyReport& report) {
+    const uint64_t archive_size = reader.Length();
+    format::InflateBuffer compressed;
+    format::InflateBuffer inflated;
+    EntryJudge judge(report);
+    EntryHeader header;
+    format::HeaderRead read;
+    while ((read = reader.ReadEntryHeader(header)) == format::HeaderRead::kEntry) {
+        const uint64_t remaining = reader.Remaining();
+        format::InflateOutcome outcome;
+        if (header.length != 0)
+            outcome = format::InflateEntry(reader, header, compressed, inflated, kIntoNothing);
+        if (!judge.Judge(header, outcome, remaining) || reader.Position() == archive_size)
+            return;
+    }
+    AddHeaderProblem(report, read, header);
+}
+
+struct CheckJob {
+    EntryHeader header;
+    uint64_t remaining = 0;
+    std::vector<unsigned char> payload;
+    format::InflateOutcome outcome;
+};
+
+// The payloads that the format inflates whole are inflated on workers; the
+// judgement stays in archive order, so the report is the one-thread report.
+void VerifyInParallel(format::ArchiveReader& reader, VerifyReport& report, unsigned threads) {
+    constexpr size_t kBytesInFlight = 48u << 20;
+    constexpr size_t kJobFloor = 4096;
+    const uint64_t archive_size = reader.Length();
+    format::InflateBuffer compressed;
+    format::InflateBuffer inflated;
+    EntryJudge judge(report);
+    platform::OrderedPipeline<CheckJob> pipeline(threads, kBytesInFlight, [](CheckJob& job) {
+        thread_local format::InflateBuffer buffer;
+        try {
+            job.outcome =
+                format::InflatePayload(job.payload.data(), job.header, buffer, kIntoNothing);
+        } catch (const std::bad_alloc&) {
+            job.outcome.status = InflateStatus::kNoMemory;
+        }
+        job.payload = std::vector<unsigned char>();
+    });
+    bool go_on = true;
+    auto deliver = [&](CheckJob& job) {
+        if (go_on)
+            go_on = judge.Judge(job.header, job.outcome, job.remaining);
+    };
+
+    EntryHeader header;
+    format::HeaderRead read;
+    while ((read = reader.ReadEntryHeader(header)) == format::HeaderRead::kEntry) {
+        CheckJob job;
+        job.header = header;
+        job.remaining = reader.Remaining();
+        bool whole = header.length != 0 && format::FitsInMemory(header) &&
+                     format::CheckPayloadBacking(header.length, header.compressed_length,
+                                                 job.remaining) == format::PayloadBacking::kBacked;
+        if (header.length == 0) {
+            pipeline.SubmitDone(std::move(job), kJobFloor, deliver); // no payload to check
+        } else if (whole) {
+            job.payload.resize(header.compressed_length);
+            whole = reader.Read(job.payload.data(), job.payload.size()) == job.payload.size();
+            if (!whole) {
+                // Cut short after all: judged in its turn as the stream would be.
+                job.outcome.status = InflateStatus::kCutShort;
+                pipeline.SubmitDone(std::move(job), kJobFloor, deliver);
+                break;
+            }
+            size_t cost = std::max<size_t>(kJobFloor, size_t(header.compressed_length) +
+                                                          size_t(header.length));
+            pipeline.Submit(std::move(job), cost, deliver);
+        } else {
+            // Judged here and now, after everything in flight.
+            pipeline.Finish(deliver);
+            if (!go_on)
+                return;
+            if (header.length != 0)
+                job.outcome =
+                    format::InflateEntry(reader, header, compressed, inflated, kIntoNothing);
+            go_on = judge.Judge(job.header, job.outcome, job.remaining);
+        }
+        if (!go_on || reader.Position() == archive_size)
+            break;
+    }
+    pipeline.Finish(deliver);
+    if (go_on && read != format::HeaderRead::kEntry)
+        AddHeaderProblem(report, read, header);
+}
+
 } // namespace
 
 VerifyReport VerifyArchive(const char* path) {
+    return VerifyArchive(path, 1);
+}
+
+VerifyReport VerifyArchive(const char* path, unsigned threads) {
     VerifyReport report;
     std::string archive = path ? path : "";
     uint32_t attributes = platform::GetAttributes(archive);
@@ -93,46 +227,12 @@ VerifyReport VerifyArchive(const char* path) {
     report.opened = reader.IsOpen();
     if (!report.opened)
         return report;
-    const uint64_t archive_size = reader.Length();
-    format::InflateBuffer compressed;
-    format::InflateBuffer inflated;
-    format::ChunkSequence sequence;
-
-    EntryHeader header;
-    for (;;) {
-        format::HeaderRead read = reader.ReadEntryHeader(header);
-        if (read == format::HeaderRead::kCutShort)
-            AddProblem(report, header.name, "header cut short by the end of the file");
-        if (read == format::HeaderRead::kDamaged)
-            AddProblem(report, header.name, std::string("damaged header: ") + header.damage);
-        if (read != format::HeaderRead::kEntry)
-            break;
-        ++report.entries;
-        format::ChunkRef chunk = format::SplitChunkName(header.name);
-        if (chunk.index == 0)
-            ++report.files;
-        format::ChunkSequence::Step step = sequence.Next(chunk);
-        std::string problem = PlaceProblem(step, chunk, header);
-        // The later chunks of a file found unsound go nowhere; only their
-        // own damage is told.
-        if (!problem.empty()) {
-            AddProblem(report,
-                       header.name.size() > 64 ? header.name.substr(0, 64) + "..." : header.name,
-                       problem);
-            if (step == format::ChunkSequence::Step::kStartsFile)
-                sequence.GiveUpFile();
-        }
-
-        bool go_on = true;
-        if (header.length != 0) {
-            bool failed = false;
-            go_on = CheckPayload(reader, header, compressed, inflated, report, failed);
-            if (failed)
-                sequence.GiveUpFile();
-        }
-        if (!go_on || reader.Position() == archive_size)
-            break;
-    }
+    if (threads == 0)
+        threads = std::max(1u, std::thread::hardware_concurrency());
+    if (threads > 1)
+        VerifyInParallel(reader, report, threads);
+    else
+        VerifySerially(reader, report);
     return report;
 }
 

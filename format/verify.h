@@ -32,6 +32,10 @@ struct VerifyReport {
 // when extraction with relative paths restores every entry whole, a target
 // that can take the files granted. Reading stops at a damaged header.
 EKZIP_API VerifyReport VerifyArchive(const char* path);
+// The same on threads: payloads are inflated side by side and judged in
+// archive order, so the report is the one-thread report; 1 is the call
+// above, 0 one thread per core.
+EKZIP_API VerifyReport VerifyArchive(const char* path, unsigned threads);
 
 // Whether the file at path is one of this library's archives as far as its
 // start tells: it is empty (the archive of an empty list), or its first

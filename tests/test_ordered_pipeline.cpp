@@ -1,5 +1,5 @@
 // Jobs done side by side and handed back in order, within a cap on bytes.
-#include "engine/ordered_pipeline.h"
+#include "platform/ordered_pipeline.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 
 namespace {
 
-using ekzip::engine::OrderedPipeline;
+using ekzip::platform::OrderedPipeline;
 
 struct Job {
     int index = 0;

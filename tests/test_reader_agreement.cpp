@@ -179,6 +179,27 @@ TEST(ReaderAgreement, ExtractionOnThreadsIsTheOneThreadExtraction) {
     }
 }
 
+std::string ReportText(const ekzip::VerifyReport& report) {
+    std::string text = std::to_string(report.opened) + " " + std::to_string(report.entries) + " " +
+                       std::to_string(report.files) + " " + std::to_string(report.bytes);
+    for (const ekzip::VerifyProblem& problem : report.problems)
+        text += "\n" + problem.entry_name + ": " + problem.reason;
+    return text;
+}
+
+TEST(ReaderAgreement, VerifyOnThreadsIsTheOneThreadVerify) {
+    for (const Case& c : Cases()) {
+        SCOPED_TRACE(c.what);
+        ekzip::testing::ScratchDir dir;
+        std::string archive = dir / "in.ezp";
+        ekzip::testing::WriteFile(archive, c.archive);
+        const std::string serial = ReportText(ekzip::VerifyArchive(archive.c_str()));
+        for (unsigned threads : {2u, 8u})
+            EXPECT_EQ(ReportText(ekzip::VerifyArchive(archive.c_str(), threads)), serial)
+                << threads << " threads";
+    }
+}
+
 TEST(ReaderAgreement, NothingIsAnArchiveThatCannotBeRead) {
     ekzip::testing::ScratchDir dir;
     EXPECT_FALSE(ekzip::IsEkZipArchive((dir / "missing").c_str()));

@@ -15,7 +15,7 @@
 #include <thread>
 #include <vector>
 
-namespace ekzip::engine {
+namespace ekzip::platform {
 
 template <class Job> class OrderedPipeline {
 public:
@@ -173,4 +173,4 @@ private:
     std::vector<std::thread> workers_;
 };
 
-} // namespace ekzip::engine
+} // namespace ekzip::platform
