@@ -12,6 +12,7 @@
 #include "engine/piece_writer.h"
 #include "format/entry.h"
 #include "format/storable_name.h"
+#include "platform/ordered_pipeline.h"
 #include "platform/platform.h"
 
 #include <algorithm>
@@ -20,12 +21,27 @@ namespace ekzip::engine {
 
 namespace {
 
+// One piece read in file order and compressed by a worker.
+struct PieceJob {
+    std::vector<unsigned char> input;
+    std::string name;
+    std::string listed_path;
+    EncodedPiece encoded;
+    int result = 0;
+};
+
 // Bytes of pieces in flight at most, input and output together. Each piece
 // counts at least kJobFloor, so that many tiny files cannot pile up either.
 constexpr size_t kBytesInFlight = 48u << 20;
 constexpr size_t kJobFloor = 4096;
 
 } // namespace
+
+struct ParallelPieces : platform::OrderedPipeline<PieceJob, format::Deflater> {
+    using OrderedPipeline::OrderedPipeline;
+};
+
+ArchiveWriter::~ArchiveWriter() = default;
 
 ArchiveWriter::ArchiveWriter(CFile& archive, uint64_t files_total, uint64_t bytes_total,
                              unsigned threads)
@@ -34,9 +50,8 @@ ArchiveWriter::ArchiveWriter(CFile& archive, uint64_t files_total, uint64_t byte
     progress_.files_total = files_total;
     progress_.bytes_total = bytes_total;
     if (threads > 1)
-        pipeline_ = std::make_unique<platform::OrderedPipeline<PieceJob>>(
-            threads, kBytesInFlight, [](PieceJob& job) {
-                thread_local format::Deflater deflater;
+        pipeline_ = std::make_unique<ParallelPieces>(
+            threads, kBytesInFlight, [](PieceJob& job, format::Deflater& deflater) {
                 job.result = EncodePieceAlone(deflater, job.input.data(),
                                               static_cast<uint32_t>(job.input.size()), job.name,
                                               job.encoded);
@@ -53,8 +68,9 @@ ArchiveWriter::Stored ArchiveWriter::StoreFile(CFile& source, const std::string&
         PieceJob empty;
         empty.encoded = EmptyPiece(entry_name);
         if (pipeline_)
-            pipeline_->SubmitDone(std::move(empty), kJobFloor,
-                                  [this](PieceJob& job) { Deliver(job); });
+            pipeline_->SubmitDone(std::move(empty), kJobFloor, [this](PieceJob& job) {
+                Deliver(job.result, job.encoded, job.input.size(), job.name, job.listed_path);
+            });
         else
             WritePiece(archive_, empty.encoded);
         return Stored::kStored;
@@ -104,7 +120,9 @@ ArchiveWriter::Stored ArchiveWriter::StoreSerially(CFile& source, const std::str
 ArchiveWriter::Stored ArchiveWriter::StoreInParallel(CFile& source, const std::string& entry_name,
                                                      const std::string& listed_path,
                                                      uint64_t length) {
-    auto deliver = [this](PieceJob& job) { Deliver(job); };
+    auto deliver = [this](PieceJob& job) {
+        Deliver(job.result, job.encoded, job.input.size(), job.name, job.listed_path);
+    };
     uint64_t remaining = length;
     for (uint32_t index = 0; remaining > 0; ++index) {
         uint32_t piece = static_cast<uint32_t>(std::min<uint64_t>(remaining, piece_limit_));
@@ -130,17 +148,18 @@ ArchiveWriter::Stored ArchiveWriter::StoreInParallel(CFile& source, const std::s
     return failed_path_.empty() ? Stored::kStored : Stored::kNoMemory;
 }
 
-void ArchiveWriter::Deliver(PieceJob& job) {
+void ArchiveWriter::Deliver(int result, const EncodedPiece& encoded, size_t input_size,
+                            const std::string& name, const std::string& listed_path) {
     if (!failed_path_.empty())
         return; // the run gives up: nothing after the failed piece is written
-    if (job.result != Z_OK) {
-        failed_path_ = job.listed_path.empty() ? job.name : job.listed_path;
+    if (result != Z_OK) {
+        failed_path_ = listed_path.empty() ? name : listed_path;
         return;
     }
-    WritePiece(archive_, job.encoded);
-    if (!job.input.empty()) {
-        progress_.bytes_done += job.input.size();
-        Report(job.listed_path);
+    WritePiece(archive_, encoded);
+    if (input_size > 0) {
+        progress_.bytes_done += input_size;
+        Report(listed_path);
     }
 }
 
@@ -150,7 +169,9 @@ void ArchiveWriter::FileDone() {
 
 ArchiveWriter::Stored ArchiveWriter::Finish() {
     if (pipeline_)
-        pipeline_->Finish([this](PieceJob& job) { Deliver(job); });
+        pipeline_->Finish([this](PieceJob& job) {
+            Deliver(job.result, job.encoded, job.input.size(), job.name, job.listed_path);
+        });
     if (!failed_path_.empty()) {
         GiveUp();
         return Stored::kNoMemory;

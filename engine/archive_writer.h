@@ -11,7 +11,6 @@
 #include "format/deflater.h"
 #include "framework/cfile.h"
 #include "framework/ui.h"
-#include "platform/ordered_pipeline.h"
 
 #include <cstdint>
 #include <memory>
@@ -20,10 +19,16 @@
 
 namespace ekzip::engine {
 
+// The workers that compress pieces side by side (archive_writer.cpp).
+struct ParallelPieces;
+
 class ArchiveWriter {
 public:
     // files_total and bytes_total are what progress reports count towards.
     ArchiveWriter(CFile& archive, uint64_t files_total, uint64_t bytes_total, unsigned threads = 1);
+    ~ArchiveWriter();
+    ArchiveWriter(const ArchiveWriter&) = delete;
+    ArchiveWriter& operator=(const ArchiveWriter&) = delete;
 
     enum class Stored {
         kStored,
@@ -49,19 +54,13 @@ public:
     uint32_t piece_limit() const { return piece_limit_; }
 
 private:
-    struct PieceJob {
-        std::vector<unsigned char> input;
-        std::string name;
-        std::string listed_path;
-        EncodedPiece encoded;
-        int result = 0;
-    };
-
     Stored StoreSerially(CFile& source, const std::string& entry_name,
                          const std::string& listed_path, uint64_t length);
     Stored StoreInParallel(CFile& source, const std::string& entry_name,
                            const std::string& listed_path, uint64_t length);
-    void Deliver(PieceJob& job);
+    // Writes one piece compressed elsewhere, in its turn.
+    void Deliver(int result, const EncodedPiece& encoded, size_t input_size,
+                 const std::string& name, const std::string& listed_path);
     void Report(const std::string& listed_path);
 
     BufferedOutput archive_;
@@ -69,7 +68,7 @@ private:
     WorkBlock block_;
     uint32_t piece_limit_;
     Progress progress_;
-    std::unique_ptr<platform::OrderedPipeline<PieceJob>> pipeline_; // null with one thread
+    std::unique_ptr<ParallelPieces> pipeline_; // null with one thread
     std::string failed_path_;
 };
 

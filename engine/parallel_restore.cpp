@@ -28,8 +28,7 @@ struct InflateJob {
     bool inflate = false; // false: the outcome was settled when it was read
 };
 
-void Inflate(InflateJob& job) {
-    thread_local format::InflateBuffer inflated;
+void Inflate(InflateJob& job, format::InflateBuffer& inflated) {
     try {
         job.outcome = format::InflatePayload(job.payload.data(), job.header, inflated,
                                              [&job](const unsigned char* bytes, size_t count) {
@@ -49,7 +48,8 @@ void Inflate(InflateJob& job) {
 HeaderRead RestoreInParallel(format::ArchiveReader& reader, uint64_t archive_size,
                              EntryRestorer& restorer, unsigned threads, format::EntryHeader& header,
                              const std::function<void()>& after_entry) {
-    platform::OrderedPipeline<InflateJob> pipeline(threads, kBytesInFlight, Inflate);
+    platform::OrderedPipeline<InflateJob, format::InflateBuffer> pipeline(threads, kBytesInFlight,
+                                                                          Inflate);
     bool go_on = true;
     auto deliver = [&](InflateJob& job) {
         if (!go_on)

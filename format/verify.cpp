@@ -153,16 +153,16 @@ void VerifyInParallel(format::ArchiveReader& reader, VerifyReport& report, unsig
     format::InflateBuffer compressed;
     format::InflateBuffer inflated;
     EntryJudge judge(report);
-    platform::OrderedPipeline<CheckJob> pipeline(threads, kBytesInFlight, [](CheckJob& job) {
-        thread_local format::InflateBuffer buffer;
-        try {
-            job.outcome =
-                format::InflatePayload(job.payload.data(), job.header, buffer, kIntoNothing);
-        } catch (const std::bad_alloc&) {
-            job.outcome.status = InflateStatus::kNoMemory;
-        }
-        job.payload = std::vector<unsigned char>();
-    });
+    platform::OrderedPipeline<CheckJob, format::InflateBuffer> pipeline(
+        threads, kBytesInFlight, [](CheckJob& job, format::InflateBuffer& buffer) {
+            try {
+                job.outcome =
+                    format::InflatePayload(job.payload.data(), job.header, buffer, kIntoNothing);
+            } catch (const std::bad_alloc&) {
+                job.outcome.status = InflateStatus::kNoMemory;
+            }
+            job.payload = std::vector<unsigned char>();
+        });
     bool go_on = true;
     auto deliver = [&](CheckJob& job) {
         if (go_on)

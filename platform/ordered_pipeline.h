@@ -17,9 +17,16 @@
 
 namespace ekzip::platform {
 
-template <class Job> class OrderedPipeline {
+// Nothing kept per worker.
+struct NoWorkerState {};
+
+// Each worker, and the calling thread when there are none, owns one State,
+// made when it starts and handed to every job it does: a compressor, a
+// buffer. (Thread-local objects with destructors are not safe in a DLL
+// built with every toolchain, so workers keep their own.)
+template <class Job, class State = NoWorkerState> class OrderedPipeline {
 public:
-    using Work = std::function<void(Job&)>;
+    using Work = std::function<void(Job&, State&)>;
     using Deliver = std::function<void(Job&)>;
 
     // threads of 1 or less does every job on the calling thread at Submit.
@@ -49,7 +56,7 @@ public:
     // threw is delivered by rethrowing its exception here instead.
     void Submit(Job job, size_t bytes, const Deliver& deliver) {
         if (workers_.empty()) {
-            work_(job);
+            work_(job, inline_state_);
             deliver(job);
             return;
         }
@@ -123,6 +130,7 @@ private:
     }
 
     void RunWorker() {
+        State state;
         std::unique_lock<std::mutex> lock(mutex_);
         for (;;) {
             Slot* next = nullptr;
@@ -138,7 +146,7 @@ private:
             // A deque keeps its elements in place while others come and go
             // at its ends, and this one leaves only once it is done.
             try {
-                work_(next->job);
+                work_(next->job, state);
             } catch (...) {
                 next->error = std::current_exception();
             }
@@ -161,6 +169,7 @@ private:
     }
 
     Work work_;
+    State inline_state_;
     const size_t max_bytes_;
     std::mutex mutex_;
     std::condition_variable work_ready_;

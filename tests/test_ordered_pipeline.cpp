@@ -21,7 +21,7 @@ struct Job {
 
 // Later jobs finish first (they sleep less), so order can only come from
 // the pipeline.
-void SlowerWhenEarlier(Job& job) {
+void SlowerWhenEarlier(Job& job, ekzip::platform::NoWorkerState&) {
     std::this_thread::sleep_for(std::chrono::microseconds(200 * (job.index % 7)));
     job.result = job.index * 3;
 }
@@ -48,7 +48,7 @@ TEST(OrderedPipeline, BytesInFlightStayWithinTheCapAndALargerJobRunsAlone) {
     std::atomic<size_t> in_flight{0};
     std::atomic<size_t> most{0};
     std::atomic<size_t> beside_large{SIZE_MAX};
-    auto work = [&](Job& job) {
+    auto work = [&](Job& job, ekzip::platform::NoWorkerState&) {
         size_t now = in_flight += job.bytes;
         if (job.bytes > 100)
             beside_large = now - job.bytes;
@@ -71,7 +71,7 @@ TEST(OrderedPipeline, BytesInFlightStayWithinTheCapAndALargerJobRunsAlone) {
 }
 
 TEST(OrderedPipeline, AJobThatThrowsIsRethrownInItsTurn) {
-    OrderedPipeline<Job> pipeline(4, 1000, [](Job& job) {
+    OrderedPipeline<Job> pipeline(4, 1000, [](Job& job, ekzip::platform::NoWorkerState&) {
         if (job.index == 5)
             throw std::runtime_error("job 5 failed");
         job.result = 1;
@@ -86,6 +86,30 @@ TEST(OrderedPipeline, AJobThatThrowsIsRethrownInItsTurn) {
         },
         std::runtime_error);
     EXPECT_EQ(delivered, (std::vector<int>{0, 1, 2, 3, 4}));
+}
+
+// A worker's state is its own: no two threads ever share one.
+TEST(OrderedPipeline, EachWorkerKeepsItsOwnState) {
+    struct State {
+        std::thread::id owner;
+        int jobs = 0;
+    };
+    std::atomic<int> shared{0};
+    OrderedPipeline<Job, State> pipeline(6, 1000, [&](Job& job, State& state) {
+        if (state.jobs++ == 0)
+            state.owner = std::this_thread::get_id();
+        else if (state.owner != std::this_thread::get_id())
+            ++shared;
+        job.result = state.jobs;
+        std::this_thread::sleep_for(std::chrono::microseconds(50));
+    });
+    int delivered = 0;
+    auto deliver = [&](Job&) { ++delivered; };
+    for (int i = 0; i < 200; ++i)
+        pipeline.Submit(Job{i, 1}, 1, deliver);
+    pipeline.Finish(deliver);
+    EXPECT_EQ(delivered, 200);
+    EXPECT_EQ(shared.load(), 0);
 }
 
 } // namespace
