@@ -9,9 +9,10 @@
 //    the storable files, each at its place and byte for byte.
 // A file is storable unless its path below the tree's root holds a control
 // character (below 0x20, or 0x7F), ends in "##" (the reader would take it
-// for a chunk, "##digits##" included), or, where '/' is the separator,
-// holds a backslash (the reader would make folders of it). The rest must be
-// refused, so none of it may come back.
+// for a chunk, "##digits##" included), or, on a system without drives,
+// holds a backslash (the reader would make folders of it) or has ':' as its
+// second character (the reader would drop the first two as a drive). The
+// rest must be refused, so none of it may come back.
 #pragma once
 
 #include "engine/ekzip_engine.h"
@@ -53,10 +54,13 @@ inline std::map<std::string, std::string> TreeBelow(const fs::path& folder) {
 
 inline bool IsStorable(const std::string& relative_path) {
     for (unsigned char ch : relative_path)
-        if (ch < 0x20 || ch == 0x7F || (platform::kPathSeparator == '/' && ch == '\\'))
+        if (ch < 0x20 || ch == 0x7F || (!platform::kHasDrives && ch == '\\'))
             return false;
-    return relative_path.size() < 2 ||
-           relative_path.compare(relative_path.size() - 2, 2, "##") != 0;
+    if (relative_path.size() < 2)
+        return true;
+    if (!platform::kHasDrives && relative_path[1] == ':')
+        return false;
+    return relative_path.compare(relative_path.size() - 2, 2, "##") != 0;
 }
 
 // Reads the input a byte at a time; past its end every byte is 0.
