@@ -11,8 +11,10 @@
 // character (below 0x20, or 0x7F), ends in "##" (the reader would take it
 // for a chunk, "##digits##" included), or, on a system without drives,
 // holds a backslash (the reader would make folders of it) or has ':' as its
-// second character (the reader would drop the first two as a drive). The
-// rest must be refused, so none of it may come back.
+// second character (the reader would drop the first two as a drive). A file
+// larger than a chunk is stored as "path##0##" and so on, which the reader
+// splits at the first "##": its path may hold no "##" and may not end in
+// '#'. The rest must be refused, so none of it may come back.
 #pragma once
 
 #include "engine/ekzip_engine.h"
@@ -52,7 +54,9 @@ inline std::map<std::string, std::string> TreeBelow(const fs::path& folder) {
     return files;
 }
 
-inline bool IsStorable(const std::string& relative_path) {
+inline bool IsStorable(const std::string& relative_path, size_t size) {
+    if (size > format::kChunkSize && (relative_path + "##").find("##") != relative_path.size())
+        return false;
     for (unsigned char ch : relative_path)
         if (ch < 0x20 || ch == 0x7F || (!platform::kHasDrives && ch == '\\'))
             return false;
@@ -134,7 +138,7 @@ public:
         std::map<std::string, std::string> source = TreeBelow(source_);
         std::map<std::string, std::string> storable;
         for (const auto& [path, bytes] : source)
-            if (IsStorable(path))
+            if (IsStorable(path, bytes.size()))
                 storable[path] = bytes;
 
         SilentUi silent;
@@ -173,13 +177,28 @@ private:
             bool climbs = name.find('\0') != std::string::npos;
             for (const fs::path& part : relative)
                 climbs = climbs || part == "..";
-            if (climbs || relative.is_absolute() || relative.filename().empty())
+            if (climbs || relative.is_absolute() || relative.filename().empty() ||
+                !ReachableByTheLibrary(source_ / relative))
                 continue;
             std::error_code error;
             fs::create_directories((source_ / relative).parent_path(), error);
             std::ofstream out(source_ / relative, std::ios::binary | std::ios::trunc);
             out.write(content.data(), static_cast<std::streamsize>(content.size()));
         }
+    }
+
+    // Windows's narrow calls, which the library makes, reach only paths
+    // below 260 characters, and read bytes above 0x7F in the system's code
+    // page, which need not be the one std::filesystem uses: the tree holds
+    // no file they could not find again.
+    static bool ReachableByTheLibrary(const fs::path& path) {
+        if (!platform::kHasDrives)
+            return true;
+        std::string text = path.string();
+        for (unsigned char ch : text)
+            if (ch >= 0x80)
+                return false;
+        return text.size() < 260;
     }
 
     std::string PackAndRestore(const std::map<std::string, std::string>& source,
