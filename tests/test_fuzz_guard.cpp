@@ -69,6 +69,17 @@ TEST_F(FuzzGuard, EveryWayOutEndsTheProcess) {
         {"dangling link", [](auto& root, auto&) { OpenForWriting(root + "/dangling-link"); }},
         {"folder", [](auto&, auto& outside) { platform::MakeDirectory(outside + "/made"); }},
         {"removal", [](auto&, auto& outside) { platform::RemoveFile(outside + "/victim"); }},
+        {"replacement",
+         [](auto&, auto& outside) {
+             platform::FileError error;
+             std::string made;
+             platform::CloseFile(platform::CreateReplacement(outside + "/victim", made, error));
+         }},
+        {"rename",
+         [](auto& root, auto& outside) {
+             platform::FileError error;
+             platform::RenameReplacing(root + "/inside", outside + "/victim", false, error);
+         }},
         {"copy",
          [](auto& root, auto& outside) {
              platform::CopyFileReplacing(root + "/inside", outside + "/victim");
