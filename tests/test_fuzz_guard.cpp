@@ -69,6 +69,11 @@ TEST_F(FuzzGuard, EveryWayOutEndsTheProcess) {
         {"dangling link", [](auto& root, auto&) { OpenForWriting(root + "/dangling-link"); }},
         {"folder", [](auto&, auto& outside) { platform::MakeDirectory(outside + "/made"); }},
         {"removal", [](auto&, auto& outside) { platform::RemoveFile(outside + "/victim"); }},
+        {"new file",
+         [](auto&, auto& outside) {
+             platform::FileError error;
+             platform::CloseFile(platform::CreateNewFile(outside + "/new", error));
+         }},
         {"replacement",
          [](auto&, auto& outside) {
              platform::FileError error;
