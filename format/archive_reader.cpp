@@ -9,7 +9,11 @@ namespace ekzip::format {
 
 namespace {
 
+#if defined(EKZIP_FUZZING)
+constexpr size_t kBufferSize = 64; // headers and payloads straddle refills
+#else
 constexpr size_t kBufferSize = 0x10000;
+#endif
 // Once redundant leading zeros are dropped, a number line's value is settled
 // by its first few characters (sign and digits saturate long before this),
 // so a longer line changes nothing.

@@ -6,6 +6,7 @@
 #include "engine/ekzip_engine.h"
 #include "format/verify.h"
 #include "framework/ui.h"
+#include "platform/fuzz_guard.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -24,11 +25,9 @@ public:
     bool ChooseFileToOpen(const OpenFileRequest&, std::string&) override { return false; }
 };
 
-// The runs of one process use a private folder:
-//   root/in.ezp          the input, written as an archive
-//   root/w1/w2/target/   where it is extracted
 // A private folder for the runs of one process, removed with everything in
-// it when the process ends.
+// it when the process ends. While it lives, the fuzz build's platform layer
+// aborts on anything it would write outside it.
 class ScratchRoot {
 public:
     explicit ScratchRoot(const std::string& prefix) {
@@ -36,8 +35,10 @@ public:
         path_ = std::filesystem::temp_directory_path() /
                 (prefix + std::to_string(seed()) + std::to_string(seed()));
         std::filesystem::create_directories(path_);
+        platform::SetFuzzScratchRoot(path_.string());
     }
     ~ScratchRoot() {
+        platform::SetFuzzScratchRoot(std::string());
         std::error_code ignored;
         std::filesystem::remove_all(path_, ignored);
     }
@@ -71,6 +72,9 @@ inline bool InTargetOrOnTheWay(const std::string& text) {
            text.rfind("w1/w2/target/", 0) == 0;
 }
 
+// The runs of one process use a private folder:
+//   root/in.ezp          the input, written as an archive
+//   root/w1/w2/target/   where it is extracted
 class ArchiveHarness {
 public:
     ArchiveHarness()

@@ -1,3 +1,4 @@
+#include "platform/fuzz_guard.h"
 #include "platform/platform.h"
 
 #include <cerrno>
@@ -40,6 +41,7 @@ bool CopyContent(int from, int to) {
 // exclusively can still be copied. The target is cut only once it is known
 // not to be the source itself.
 bool CopyFileReplacing(const std::string& from, const std::string& to) {
+    GuardFuzzWrite(to, true);
     // O_NONBLOCK: a named pipe must not hold the caller up; it is refused below.
     int source = open(from.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (source < 0)

@@ -1,3 +1,4 @@
+#include "platform/fuzz_guard.h"
 #include "platform/open_faults.h"
 #include "platform/platform.h"
 #include "platform/posix/deep_path.h"
@@ -80,6 +81,8 @@ void CloseDescriptor(int fd) {
 
 FileHandle OpenFile(const std::string& path, Access access, Share share, Creation creation,
                     FileError& error) {
+    if (access != Access::kRead || creation != Creation::kOpenExisting)
+        GuardFuzzWrite(path, true);
     if (OpenFaultFor(path, error))
         return kNoFile;
     // A path of any length opens, relative to the folders on its way.
@@ -193,6 +196,7 @@ void CloseFile(FileHandle file) {
 }
 
 bool RemoveFile(const std::string& path) {
+    GuardFuzzWrite(path, false);
     return unlink(path.c_str()) == 0;
 }
 

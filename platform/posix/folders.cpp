@@ -1,3 +1,4 @@
+#include "platform/fuzz_guard.h"
 #include "platform/platform.h"
 #include "platform/posix/deep_path.h"
 
@@ -37,6 +38,7 @@ std::string WithoutDotComponents(const std::string& path) {
 
 MakeDirResult MakeDirectory(const std::string& raw_path) {
     std::string path = WithoutDotComponents(raw_path);
+    GuardFuzzWrite(path, false);
     if (mkdir(path.c_str(), 0777) == 0)
         return MakeDirResult::kCreated;
     // An empty path also reports ENOENT, but it has no parent to make.

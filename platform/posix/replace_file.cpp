@@ -1,3 +1,4 @@
+#include "platform/fuzz_guard.h"
 #include "platform/platform.h"
 #include "platform/posix/errno_cause.h"
 #include "platform/replacing.h"
@@ -59,6 +60,7 @@ bool CheckReplaceable(const std::string& final_path, FileError& error) {
 
 FileHandle CreateReplacement(const std::string& final_path, std::string& replacement_path,
                              FileError& error) {
+    GuardFuzzWrite(final_path, false); // the replacement goes beside it
     const mode_t kept = KeptPermissions(final_path);
     for (int attempt = 0; attempt < 100; ++attempt) {
         std::string path = ReplacementPath(final_path, RandomPart());
@@ -82,6 +84,8 @@ FileHandle CreateReplacement(const std::string& final_path, std::string& replace
 
 bool RenameReplacing(const std::string& replacement_path, const std::string& final_path, bool sync,
                      FileError& error) {
+    GuardFuzzWrite(replacement_path, false);
+    GuardFuzzWrite(final_path, false);
     // Made before the rename: nothing may fail once the archive is replaced.
     const std::string folder = sync ? FolderOf(final_path) : std::string();
     if (sync && !SyncPath(replacement_path, O_RDONLY)) {
@@ -99,6 +103,8 @@ bool RenameReplacing(const std::string& replacement_path, const std::string& fin
     return true;
 }
 
+// Unguarded: the fuzz fence is not async-signal-safe, and the path is a
+// replacement, checked when it was created.
 bool RemoveFileFromSignal(const char* path) {
     return unlink(path) == 0;
 }

@@ -1,6 +1,7 @@
 // The calls that restore files safely: what stands at a path without
 // following links, file identity, exclusive creation and a checked close.
 // The rename over an existing file is the replacing files' own.
+#include "platform/fuzz_guard.h"
 #include "platform/platform.h"
 #include "platform/posix/errno_cause.h"
 
@@ -41,6 +42,7 @@ std::optional<FileId> GetOpenFileId(FileHandle file) {
 }
 
 FileHandle CreateNewFile(const std::string& path, FileError& error) {
+    GuardFuzzWrite(path, false);
     int fd;
     do
         fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
@@ -62,6 +64,7 @@ bool CloseWrittenFile(FileHandle file, FileError& error) {
 }
 
 bool MakeFileLinkForTesting(const std::string& target, const std::string& link) {
+    GuardFuzzWrite(link, false);
     return symlink(target.c_str(), link.c_str()) == 0;
 }
 

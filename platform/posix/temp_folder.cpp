@@ -1,3 +1,4 @@
+#include "platform/fuzz_guard.h"
 #include "platform/platform.h"
 
 #include <cstdlib>
@@ -33,6 +34,7 @@ std::string ProcessFolder(const std::string& prefix) {
     std::lock_guard<std::mutex> lock(guard);
     if (made.empty() || !IsPrivateFolder(made)) {
         std::string pattern = prefix + "-XXXXXX";
+        GuardFuzzWrite(pattern, false);
         made = mkdtemp(pattern.data()) ? pattern : std::string();
     }
     return made;
@@ -42,6 +44,7 @@ std::string ProcessFolder(const std::string& prefix) {
 
 std::string GetTempFolder() {
     std::string fixed = TempBase() + "/ekzip-" + std::to_string(geteuid());
+    GuardFuzzWrite(fixed, false);
     mkdir(fixed.c_str(), 0700);
     if (IsPrivateFolder(fixed))
         return fixed + '/';

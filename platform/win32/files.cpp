@@ -1,3 +1,4 @@
+#include "platform/fuzz_guard.h"
 #include "platform/open_faults.h"
 #include "platform/platform.h"
 #include "platform/win32/error_cause.h"
@@ -55,6 +56,8 @@ HANDLE ToHandle(FileHandle file) {
 
 FileHandle OpenFile(const std::string& path, Access access, Share share, Creation creation,
                     FileError& error) {
+    if (access != Access::kRead || creation != Creation::kOpenExisting)
+        GuardFuzzWrite(path, true);
     if (OpenFaultFor(path, error))
         return kNoFile;
     HANDLE handle = CreateFileA(path.c_str(), DesiredAccessOf(access), ShareModeOf(share), nullptr,
@@ -138,10 +141,12 @@ void CloseFile(FileHandle file) {
 }
 
 bool CopyFileReplacing(const std::string& from, const std::string& to) {
+    GuardFuzzWrite(to, true);
     return CopyFileA(from.c_str(), to.c_str(), FALSE) != 0;
 }
 
 bool RemoveFile(const std::string& path) {
+    GuardFuzzWrite(path, false);
     return DeleteFileA(path.c_str()) != 0;
 }
 

@@ -1,3 +1,4 @@
+#include "platform/fuzz_guard.h"
 #include "platform/platform.h"
 
 #include "platform/win32/windows_api.h"
@@ -19,6 +20,7 @@ std::string FittedAnswer(const char* buffer, DWORD length) {
 } // namespace
 
 MakeDirResult MakeDirectory(const std::string& path) {
+    GuardFuzzWrite(path, false);
     if (CreateDirectoryA(path.c_str(), nullptr))
         return MakeDirResult::kCreated;
     return GetLastError() == ERROR_PATH_NOT_FOUND ? MakeDirResult::kParentMissing

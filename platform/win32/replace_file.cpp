@@ -1,3 +1,4 @@
+#include "platform/fuzz_guard.h"
 #include "platform/open_faults.h"
 #include "platform/platform.h"
 #include "platform/replacing.h"
@@ -41,6 +42,7 @@ bool CheckReplaceable(const std::string& final_path, FileError& error) {
 
 FileHandle CreateReplacement(const std::string& final_path, std::string& replacement_path,
                              FileError& error) {
+    GuardFuzzWrite(final_path, false); // the replacement goes beside it
     for (int attempt = 0; attempt < 100; ++attempt) {
         std::string path = ReplacementPath(final_path, RandomPart());
         // FILE_SHARE_DELETE alone: nobody else reads or writes it, but an
@@ -63,6 +65,8 @@ FileHandle CreateReplacement(const std::string& final_path, std::string& replace
 
 bool RenameReplacing(const std::string& replacement_path, const std::string& final_path, bool sync,
                      FileError& error) {
+    GuardFuzzWrite(replacement_path, false);
+    GuardFuzzWrite(final_path, false);
     if (sync) {
         HANDLE handle = CreateFileA(replacement_path.c_str(), GENERIC_WRITE,
                                     FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
@@ -89,6 +93,8 @@ bool RenameReplacing(const std::string& replacement_path, const std::string& fin
     }
 }
 
+// Unguarded: the fuzz fence is not async-signal-safe, and the path is a
+// replacement, checked when it was created.
 bool RemoveFileFromSignal(const char* path) {
     return DeleteFileA(path) != 0;
 }

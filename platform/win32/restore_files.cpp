@@ -1,6 +1,7 @@
 // The calls that restore files safely: what stands at a path without
 // following reparse points, file identity, exclusive creation and a checked
 // close. The rename over an existing file is the replacing files' own.
+#include "platform/fuzz_guard.h"
 #include "platform/platform.h"
 #include "platform/win32/error_cause.h"
 
@@ -54,6 +55,7 @@ std::optional<FileId> GetOpenFileId(FileHandle file) {
 }
 
 FileHandle CreateNewFile(const std::string& path, FileError& error) {
+    GuardFuzzWrite(path, false);
     // CREATE_NEW fails on anything at the path, a reparse point included.
     HANDLE handle = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
                                 nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -73,6 +75,7 @@ bool CloseWrittenFile(FileHandle file, FileError& error) {
 }
 
 bool MakeFileLinkForTesting(const std::string& target, const std::string& link) {
+    GuardFuzzWrite(link, false);
     // Developer mode lets a user without privileges make links.
     const DWORD unprivileged = 0x2; // SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE
     bool made = CreateSymbolicLinkA(link.c_str(), target.c_str(), unprivileged) != 0 ||
