@@ -33,6 +33,12 @@ const char* UnstorableNameReason(const std::string& entry_name, const std::strin
     // "report##1##".
     if (format == NameFormat::kChunked && EndsWithChunkMark(entry_name))
         return "it ends in \"##\", the mark of a chunk";
+    // Readers take a second character ':' for a drive and drop it with the
+    // letter before it ("E: notes" would come back as " notes").
+    const size_t stored = entry_name.find_first_not_of('\\');
+    if (stored != std::string::npos && entry_name.size() - stored >= 2 &&
+        entry_name[stored + 1] == ':')
+        return "it begins like a drive (a character and a colon), which would be dropped";
     // The entry name is the end of the listed path, with the system's
     // separators turned into backslashes: a backslash there that the path
     // already held is part of a file or folder name.
@@ -45,6 +51,9 @@ const char* UnstorableNameReason(const std::string& entry_name, const std::strin
 const char* UnstorableChunkedNameReason(const std::string& entry_name) {
     if (entry_name.find("##") != std::string::npos)
         return "it holds \"##\", which a file stored in chunks cannot";
+    // Its chunks' names would hold "###": the base would end one '#' early.
+    if (!entry_name.empty() && entry_name.back() == '#')
+        return "it ends in \"#\", which a file stored in chunks cannot";
     return nullptr;
 }
 

@@ -154,10 +154,15 @@ TEST(ZipReplacement, NamesTheFormatCannotCarryAreRefusedAndNamed) {
         {"report##1##", 10, true, "it ends in \"##\", the mark of a chunk"},
         {"notes##", 10, true, "it ends in \"##\", the mark of a chunk"},
         {"report##v2.dat", 1048577, true, "it holds \"##\", which a file stored in chunks cannot"},
+        {"big#", 1048577, true, "it ends in \"#\", which a file stored in chunks cannot"},
     };
-    if (!platform::kHasDrives)
+    if (!platform::kHasDrives) {
         cases.push_back({"back\\slash.txt", 10, true,
                          "it holds a backslash, which would come back as a folder"});
+        cases.push_back({"E: notes", 10, true,
+                         "it begins like a drive (a character and a colon), which would be "
+                         "dropped"});
+    }
     ScratchDir dir;
     ScriptedUi ui;
     EventLog events;
