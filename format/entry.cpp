@@ -61,6 +61,25 @@ bool HasControlCharacter(const std::string& name) {
     return false;
 }
 
+namespace {
+
+// No common file system holds a file or folder name longer than this.
+constexpr size_t kLongestNamePart = 255;
+
+bool HasOverlongPart(const std::string& folder) {
+    size_t start = 0;
+    for (size_t i = 0; i <= folder.size(); ++i) {
+        if (i == folder.size() || folder[i] == '\\') {
+            if (i - start > kLongestNamePart)
+                return true;
+            start = i + 1;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
 const char* EntryNameRefusal(const std::string& base, bool relative_paths) {
     PathParts parts = SplitEntryName(base);
     std::string file_name = parts.name + parts.extension;
@@ -68,6 +87,9 @@ const char* EntryNameRefusal(const std::string& base, bool relative_paths) {
         return "its name leads out of the target folder";
     if (file_name.empty() || file_name == ".")
         return "its name names no file";
+    const char* kOverlong = "a part of its name is longer than 255 bytes";
+    if (file_name.size() > kLongestNamePart)
+        return kOverlong;
     if (!relative_paths)
         return nullptr;
     std::string folder = "\\" + parts.folder + "\\";
@@ -76,6 +98,8 @@ const char* EntryNameRefusal(const std::string& base, bool relative_paths) {
             ch = '\\';
     if (folder.find("\\..\\") != std::string::npos)
         return "its folders lead out of the target folder";
+    if (HasOverlongPart(folder))
+        return kOverlong;
     return nullptr;
 }
 
