@@ -32,8 +32,10 @@ struct PieceJob {
 
 // Bytes of pieces in flight at most, input and output together. Each piece
 // counts at least kJobFloor, so that many tiny files cannot pile up either.
-constexpr size_t kBytesInFlight = 48u << 20;
+constexpr size_t kBytesInFlight = 24u << 20;
 constexpr size_t kJobFloor = 4096;
+// Pieces up to this size cost less to compress here than to hand over.
+constexpr uint32_t kCompressHere = 8192;
 
 } // namespace
 
@@ -140,7 +142,12 @@ ArchiveWriter::Stored ArchiveWriter::StoreInParallel(CFile& source, const std::s
         job.name = piece == length ? entry_name : format::ChunkName(entry_name, index);
         job.listed_path = listed_path;
         size_t cost = std::max<size_t>(kJobFloor, size_t(got) + compressBound(got));
-        pipeline_->Submit(std::move(job), cost, deliver);
+        if (got <= kCompressHere) {
+            job.result = EncodePieceAlone(deflater_, job.input.data(), got, job.name, job.encoded);
+            pipeline_->SubmitDone(std::move(job), cost, deliver);
+        } else {
+            pipeline_->Submit(std::move(job), cost, deliver);
+        }
         if (got < piece)
             break;
         remaining -= piece;

@@ -17,7 +17,7 @@ using format::HeaderRead;
 using format::InflateStatus;
 
 // Payloads and their output in flight at most.
-constexpr size_t kBytesInFlight = 48u << 20;
+constexpr size_t kBytesInFlight = 24u << 20;
 constexpr size_t kJobFloor = 4096;
 
 struct InflateJob {

@@ -147,7 +147,7 @@ struct CheckJob {
 // The payloads that the format inflates whole are inflated on workers; the
 // judgement stays in archive order, so the report is the one-thread report.
 void VerifyInParallel(format::ArchiveReader& reader, VerifyReport& report, unsigned threads) {
-    constexpr size_t kBytesInFlight = 48u << 20;
+    constexpr size_t kBytesInFlight = 24u << 20;
     constexpr size_t kJobFloor = 4096;
     const uint64_t archive_size = reader.Length();
     format::InflateBuffer compressed;
