@@ -32,10 +32,10 @@ struct PieceJob {
 
 // Bytes of pieces in flight at most, input and output together. Each piece
 // counts at least kJobFloor, so that many tiny files cannot pile up either.
-constexpr size_t kBytesInFlight = 24u << 20;
+constexpr size_t kBytesInFlight = 16u << 20;
 constexpr size_t kJobFloor = 4096;
 // Pieces up to this size cost less to compress here than to hand over.
-constexpr uint32_t kCompressHere = 8192;
+constexpr uint32_t kCompressHere = 1024;
 
 } // namespace
 
