@@ -6,8 +6,9 @@
 //   one_core_limit unpack ARCHIVE FOLDER  restores into an empty FOLDER
 //   one_core_limit check ARCHIVE          inflates every entry, writes nothing
 //
-// Packing walks folders in byte order of names, names entries relative to
-// FOLDER with backslashes and compresses each piece with one deflate call
+// Packing walks folders in byte order of names, names entries by FOLDER as
+// typed and the path below it, with backslashes ("proj\doc\b.txt"; from
+// "." just "doc\b.txt"), and compresses each piece with one deflate call
 // at level 6 (deflateReset between pieces gives the same bytes as a fresh
 // stream), so its archive is the tool's, byte for byte. Per file it makes
 // one open and one fstat; the archive is written in large blocks. It talks
@@ -173,6 +174,17 @@ void PackFolder(Packer& packer, int dir_fd, const std::string& prefix) {
     closedir(dir);
 }
 
+// The folder as typed, less trailing separators, with backslashes: what the
+// tool stores before the path below it. "." stores nothing.
+std::string EntryPrefix(std::string folder) {
+    while (folder.size() > 1 && folder.back() == '/')
+        folder.pop_back();
+    if (folder == ".")
+        return "";
+    std::replace(folder.begin(), folder.end(), '/', '\\');
+    return folder + '\\';
+}
+
 int Pack(const char* archive_path, const char* folder) {
     int archive = open(archive_path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (archive < 0)
@@ -181,7 +193,7 @@ int Pack(const char* archive_path, const char* folder) {
     if (top < 0)
         Fail(std::string("open ") + folder);
     Packer packer(archive);
-    PackFolder(packer, top, "");
+    PackFolder(packer, top, EntryPrefix(folder));
     packer.Finish();
     if (close(archive) != 0)
         Fail("close archive");
