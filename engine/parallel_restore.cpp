@@ -19,6 +19,8 @@ using format::InflateStatus;
 // Payloads and their output in flight at most.
 constexpr size_t kBytesInFlight = 24u << 20;
 constexpr size_t kJobFloor = 4096;
+// Payloads up to this size are inflated on the calling thread.
+constexpr uint32_t kInflateHere = 1024;
 
 struct InflateJob {
     format::EntryHeader header;
@@ -50,6 +52,7 @@ HeaderRead RestoreInParallel(format::ArchiveReader& reader, uint64_t archive_siz
                              const std::function<void()>& after_entry) {
     platform::OrderedPipeline<InflateJob, format::InflateBuffer> pipeline(threads, kBytesInFlight,
                                                                           Inflate);
+    format::InflateBuffer here;
     bool go_on = true;
     auto deliver = [&](InflateJob& job) {
         if (!go_on)
@@ -102,7 +105,10 @@ HeaderRead RestoreInParallel(format::ArchiveReader& reader, uint64_t archive_siz
             }
             break;
         }
-        if (job.inflate) {
+        if (job.inflate && header.compressed_length <= kInflateHere) {
+            Inflate(job, here); // cheaper than handing it over
+            pipeline.SubmitDone(std::move(job), kJobFloor, deliver);
+        } else if (job.inflate) {
             size_t cost = std::max<size_t>(kJobFloor, size_t(header.compressed_length) +
                                                           size_t(header.length));
             pipeline.Submit(std::move(job), cost, deliver);

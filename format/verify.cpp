@@ -149,6 +149,7 @@ struct CheckJob {
 void VerifyInParallel(format::ArchiveReader& reader, VerifyReport& report, unsigned threads) {
     constexpr size_t kBytesInFlight = 24u << 20;
     constexpr size_t kJobFloor = 4096;
+    constexpr uint32_t kCheckHere = 1024; // payloads checked on the calling thread
     const uint64_t archive_size = reader.Length();
     format::InflateBuffer compressed;
     format::InflateBuffer inflated;
@@ -189,9 +190,16 @@ void VerifyInParallel(format::ArchiveReader& reader, VerifyReport& report, unsig
                 pipeline.SubmitDone(std::move(job), kJobFloor, deliver);
                 break;
             }
-            size_t cost = std::max<size_t>(kJobFloor, size_t(header.compressed_length) +
-                                                          size_t(header.length));
-            pipeline.Submit(std::move(job), cost, deliver);
+            if (header.compressed_length <= kCheckHere) {
+                // Cheaper here than handed over.
+                job.outcome =
+                    format::InflatePayload(job.payload.data(), job.header, inflated, kIntoNothing);
+                pipeline.SubmitDone(std::move(job), kJobFloor, deliver);
+            } else {
+                size_t cost = std::max<size_t>(kJobFloor, size_t(header.compressed_length) +
+                                                              size_t(header.length));
+                pipeline.Submit(std::move(job), cost, deliver);
+            }
         } else {
             // Judged here and now, after everything in flight.
             pipeline.Finish(deliver);

@@ -94,6 +94,12 @@ std::vector<Case> Cases() {
          2,
          {{"z.txt", "z"}},
          false},
+        {"a large payload that does not inflate",
+         RawEntryBytes("big.txt", "5000", "2000", ekzip::testing::RandomBytes(2000, 4)) +
+             EntryBytes("z.txt", "z"),
+         2,
+         {{"z.txt", "z"}},
+         false},
         {"a payload that does not inflate",
          RawEntryBytes("d.txt", "5", "7", "garbage") + EntryBytes("z.txt", "z"),
          2,
