@@ -1,8 +1,11 @@
 #include "archive_operand.h"
 
 #include "arguments.h"
+#include "exit_status.h"
 #include "messages.h"
 #include "system.h"
+
+#include <ekzip/ekzip.h>
 
 #include <cstdio>
 
@@ -71,6 +74,21 @@ bool ArchiveOperand::Deliver() {
     if (!copied)
         PrintMessage("(standard output): the archive could not be written to it");
     return copied;
+}
+
+int ArchiveOperand::Open() {
+    const std::string archive = shown();
+    if (!stream_ && !IsFile(archive)) {
+        PrintMessage(archive + ": no such archive");
+        return kExitFailure;
+    }
+    if (!Receive())
+        return kExitFailure;
+    if (!ekzip::IsEkZipArchive(path_.c_str())) {
+        PrintMessage(archive + ": not an EkZip archive");
+        return kExitFileError;
+    }
+    return kExitSuccess;
 }
 
 } // namespace ekzip::cli

@@ -32,6 +32,11 @@ public:
     // a message, when that failed. Nothing to do for a path.
     bool Deliver();
 
+    // For reading: checks that the archive exists, receives standard input,
+    // and checks that what it holds is an EkZip archive. kExitSuccess, or
+    // the exit status after a message naming the archive.
+    int Open();
+
 private:
     Use use_;
     bool stream_;

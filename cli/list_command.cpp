@@ -101,16 +101,8 @@ int RunList(const Arguments& args, TerminalUi&, EventLog& events) {
     const std::string archive = operand.shown();
     events.SetArchive(archive);
     // The listing cannot tell a missing archive from an empty one.
-    if (!operand.is_stream() && !IsFile(archive)) {
-        PrintMessage(archive + ": no such archive");
-        return kExitFailure;
-    }
-    if (!operand.Receive())
-        return kExitFailure;
-    if (!ekzip::IsEkZipArchive(operand.path().c_str())) {
-        PrintMessage(archive + ": not an EkZip archive");
-        return kExitFileError;
-    }
+    if (int status = operand.Open(); status != kExitSuccess)
+        return status;
 
     Listing listing(parsed.Has("verbose"), parsed.Has("json"));
     listing.Begin();

@@ -90,16 +90,8 @@ int RunUnzip(const Arguments& args, TerminalUi& ui, EventLog& events) {
     ReplaceQuestion replace(RuleFromOptions(parsed), quiet);
     MemberSelection members({parsed.operands.begin() + 1, parsed.operands.end()});
 
-    if (!operand.is_stream() && !IsFile(archive)) {
-        PrintMessage(archive + ": no such archive");
-        return kExitFailure;
-    }
-    if (!operand.Receive())
-        return kExitFailure;
-    if (!ekzip::IsEkZipArchive(operand.path().c_str())) {
-        PrintMessage(archive + ": not an EkZip archive");
-        return kExitFileError;
-    }
+    if (int status = operand.Open(); status != kExitSuccess)
+        return status;
     CekZipEngine engine(operand.path().c_str(), mode);
     ekzip::SetThreadCount(engine, ThreadsFromOptions(parsed));
     ekzip::SetEntryFilter(engine, [&](const char* entry_name, const char* output_path) {

@@ -28,16 +28,8 @@ int RunVerify(const Arguments& args, TerminalUi&, EventLog& events) {
     ArchiveOperand operand(parsed.operands[0], ArchiveOperand::Use::kRead);
     const std::string archive = operand.shown();
     events.SetArchive(archive);
-    if (!operand.is_stream() && !IsFile(archive)) {
-        PrintMessage(archive + ": no such archive");
-        return kExitFailure;
-    }
-    if (!operand.Receive())
-        return kExitFailure;
-    if (!ekzip::IsEkZipArchive(operand.path().c_str())) {
-        PrintMessage(archive + ": not an EkZip archive");
-        return kExitFileError;
-    }
+    if (int status = operand.Open(); status != kExitSuccess)
+        return status;
 
     ekzip::VerifyReport report =
         ekzip::VerifyArchive(operand.path().c_str(), ThreadsFromOptions(parsed));

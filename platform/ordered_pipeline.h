@@ -60,15 +60,7 @@ public:
             deliver(job);
             return;
         }
-        DeliverFinished(deliver, bytes);
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            Slot slot;
-            slot.job = std::move(job);
-            slot.bytes = bytes;
-            slots_.push_back(std::move(slot));
-            bytes_in_flight_ += bytes;
-        }
+        Enqueue(std::move(job), bytes, false, deliver);
         work_ready_.notify_one();
     }
 
@@ -78,15 +70,7 @@ public:
             deliver(job);
             return;
         }
-        DeliverFinished(deliver, bytes);
-        std::lock_guard<std::mutex> lock(mutex_);
-        Slot slot;
-        slot.job = std::move(job);
-        slot.bytes = bytes;
-        slot.started = true;
-        slot.done = true;
-        slots_.push_back(std::move(slot));
-        bytes_in_flight_ += bytes;
+        Enqueue(std::move(job), bytes, true, deliver);
     }
 
     // Waits for every queued job and delivers them all in order.
@@ -100,6 +84,18 @@ private:
         bool done = false;
         std::exception_ptr error;
     };
+
+    void Enqueue(Job job, size_t bytes, bool done, const Deliver& deliver) {
+        DeliverFinished(deliver, bytes);
+        std::lock_guard<std::mutex> lock(mutex_);
+        Slot slot;
+        slot.job = std::move(job);
+        slot.bytes = bytes;
+        slot.started = done;
+        slot.done = done;
+        slots_.push_back(std::move(slot));
+        bytes_in_flight_ += bytes;
+    }
 
     // Delivers the finished jobs at the front; while room_for more bytes
     // would not fit beside those in flight, waits for the oldest. SIZE_MAX
