@@ -10,12 +10,14 @@
 #include "format/chunk_sequence.h"
 #include "format/entry.h"
 #include "format/entry_inflater.h"
+#include "format/path_split.h"
 #include "format/payload_bounds.h"
 #include "platform/ordered_pipeline.h"
 #include "platform/platform.h"
 
 #include <algorithm>
 #include <new>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -72,6 +74,52 @@ std::string PlaceProblem(format::ChunkSequence::Step step, const format::ChunkRe
     return std::string();
 }
 
+// The files and folders that restoring the entries so far would make, so
+// that a name that one entry makes a file and another a folder is found:
+// extraction can restore only the first of the two.
+class RestoredPlaces {
+public:
+    // Takes the file an entry restores (relative paths); why it cannot be
+    // restored beside the earlier ones, or empty.
+    std::string Claim(const std::string& base) {
+        format::PathParts parts = format::SplitEntryName(base);
+        std::string path;
+        std::vector<std::string> folders;
+        size_t start = 0;
+        while (start <= parts.folder.size()) {
+            size_t end = parts.folder.find_first_of("\\/", start);
+            if (end == std::string::npos)
+                end = parts.folder.size();
+            std::string component = parts.folder.substr(start, end - start);
+            if (!component.empty() && component != ".") {
+                path += Key(component) + '/';
+                folders.push_back(path);
+            }
+            start = end + 1;
+        }
+        path += Key(parts.name + parts.extension);
+        if (folders_.count(path + '/'))
+            return "its name is a folder of an earlier entry";
+        for (const std::string& folder : folders)
+            if (files_.count(folder.substr(0, folder.size() - 1)))
+                return "a folder of its name is a file of an earlier entry";
+        files_.insert(path);
+        folders_.insert(folders.begin(), folders.end());
+        return std::string();
+    }
+
+private:
+    // Names as the system tells files apart: without case on Windows.
+    static std::string Key(std::string name) {
+        if (!platform::kCaseSensitivePaths)
+            platform::FoldToUpper(name);
+        return name;
+    }
+
+    std::set<std::string> files_;
+    std::set<std::string> folders_;
+};
+
 // The walk's judgement of one entry, in archive order, once its payload's
 // outcome is known; false when reading cannot go on.
 class EntryJudge {
@@ -86,6 +134,8 @@ public:
             ++report_.files;
         format::ChunkSequence::Step step = sequence_.Next(chunk);
         std::string problem = PlaceProblem(step, chunk, header);
+        if (problem.empty() && step == format::ChunkSequence::Step::kStartsFile)
+            problem = places_.Claim(chunk.base);
         // The later chunks of a file found unsound go nowhere; only their
         // own damage is told.
         if (!problem.empty()) {
@@ -108,6 +158,7 @@ public:
 private:
     VerifyReport& report_;
     format::ChunkSequence sequence_;
+    RestoredPlaces places_;
 };
 
 void AddHeaderProblem(VerifyReport& report, format::HeaderRead read, const EntryHeader& header) {
