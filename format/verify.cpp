@@ -10,13 +10,11 @@
 #include "format/chunk_sequence.h"
 #include "format/entry.h"
 #include "format/entry_inflater.h"
+#include "format/entry_pipeline.h"
 #include "format/path_split.h"
-#include "format/payload_bounds.h"
-#include "platform/ordered_pipeline.h"
 #include "platform/platform.h"
 
 #include <algorithm>
-#include <new>
 #include <set>
 #include <string>
 #include <thread>
@@ -188,84 +186,40 @@ void VerifySerially(format::ArchiveReader& reader, VerifyReport& report) {
     AddHeaderProblem(report, read, header);
 }
 
-struct CheckJob {
-    EntryHeader header;
-    uint64_t remaining = 0;
-    std::vector<unsigned char> payload;
-    format::InflateOutcome outcome;
+// Hands each entry, in archive order, to the judge.
+class JudgingTaker : public format::EntryTaker {
+public:
+    explicit JudgingTaker(EntryJudge& judge) : judge_(judge) {}
+
+    bool TakeSettled(const EntryHeader& header, uint64_t remaining,
+                     const format::InflateOutcome& outcome, const unsigned char*, size_t) override {
+        return judge_.Judge(header, outcome, remaining);
+    }
+
+    bool TakeInPlace(format::ArchiveReader& reader, const EntryHeader& header,
+                     uint64_t remaining) override {
+        return judge_.Judge(
+            header, format::InflateEntry(reader, header, compressed_, inflated_, kIntoNothing),
+            remaining);
+    }
+
+private:
+    EntryJudge& judge_;
+    format::InflateBuffer compressed_;
+    format::InflateBuffer inflated_;
 };
 
 // The payloads that the format inflates whole are inflated on workers; the
 // judgement stays in archive order, so the report is the one-thread report.
 void VerifyInParallel(format::ArchiveReader& reader, VerifyReport& report, unsigned threads) {
-    constexpr size_t kBytesInFlight = 24u << 20;
-    constexpr size_t kJobFloor = 4096;
-    constexpr uint32_t kCheckHere = 1024; // payloads checked on the calling thread
-    const uint64_t archive_size = reader.Length();
-    format::InflateBuffer compressed;
-    format::InflateBuffer inflated;
     EntryJudge judge(report);
-    platform::OrderedPipeline<CheckJob, format::InflateBuffer> pipeline(
-        threads, kBytesInFlight, [](CheckJob& job, format::InflateBuffer& buffer) {
-            try {
-                job.outcome =
-                    format::InflatePayload(job.payload.data(), job.header, buffer, kIntoNothing);
-            } catch (const std::bad_alloc&) {
-                job.outcome.status = InflateStatus::kNoMemory;
-            }
-            job.payload = std::vector<unsigned char>();
-        });
-    bool go_on = true;
-    auto deliver = [&](CheckJob& job) {
-        if (go_on)
-            go_on = judge.Judge(job.header, job.outcome, job.remaining);
-    };
-
+    JudgingTaker taker(judge);
+    format::EntryWalk walk;
+    walk.threads = threads;
+    walk.archive_end = reader.Length();
     EntryHeader header;
-    format::HeaderRead read;
-    while ((read = reader.ReadEntryHeader(header)) == format::HeaderRead::kEntry) {
-        CheckJob job;
-        job.header = header;
-        job.remaining = reader.Remaining();
-        bool whole = header.length != 0 && format::FitsInMemory(header) &&
-                     format::CheckPayloadBacking(header.length, header.compressed_length,
-                                                 job.remaining) == format::PayloadBacking::kBacked;
-        if (header.length == 0) {
-            pipeline.SubmitDone(std::move(job), kJobFloor, deliver); // no payload to check
-        } else if (whole) {
-            job.payload.resize(header.compressed_length);
-            whole = reader.Read(job.payload.data(), job.payload.size()) == job.payload.size();
-            if (!whole) {
-                // Cut short after all: judged in its turn as the stream would be.
-                job.outcome.status = InflateStatus::kCutShort;
-                pipeline.SubmitDone(std::move(job), kJobFloor, deliver);
-                break;
-            }
-            if (header.compressed_length <= kCheckHere) {
-                // Cheaper here than handed over.
-                job.outcome =
-                    format::InflatePayload(job.payload.data(), job.header, inflated, kIntoNothing);
-                pipeline.SubmitDone(std::move(job), kJobFloor, deliver);
-            } else {
-                size_t cost = std::max<size_t>(kJobFloor, size_t(header.compressed_length) +
-                                                              size_t(header.length));
-                pipeline.Submit(std::move(job), cost, deliver);
-            }
-        } else {
-            // Judged here and now, after everything in flight.
-            pipeline.Finish(deliver);
-            if (!go_on)
-                return;
-            if (header.length != 0)
-                job.outcome =
-                    format::InflateEntry(reader, header, compressed, inflated, kIntoNothing);
-            go_on = judge.Judge(job.header, job.outcome, job.remaining);
-        }
-        if (!go_on || reader.Position() == archive_size)
-            break;
-    }
-    pipeline.Finish(deliver);
-    if (go_on && read != format::HeaderRead::kEntry)
+    format::HeaderRead read = format::ReadEntriesInOrder(reader, walk, taker, header);
+    if (read != format::HeaderRead::kEntry)
         AddHeaderProblem(report, read, header);
 }
 

@@ -1,0 +1,48 @@
+// Reading an archive's entries in order while their payloads are inflated
+// side by side: the archive is walked on the calling thread, each payload
+// that the format inflates whole is inflated on a worker, and every entry
+// reaches its taker on the calling thread in archive order, so that whatever
+// the taker makes of them comes out as the one-thread walk makes it.
+#pragma once
+
+#include "format/archive_reader.h"
+#include "format/entry_inflater.h"
+
+#include <cstddef>
+#include <cstdint>
+
+namespace ekzip::format {
+
+// What a reader of the archive does with each entry, on the calling thread.
+// Both calls return false when reading cannot go on; nothing after that
+// entry is handed on.
+class EntryTaker {
+public:
+    virtual ~EntryTaker() = default;
+    // An entry whose payload's outcome is settled: read whole and inflated,
+    // found impossible, or empty. bytes holds the inflated file part when
+    // the outcome is exact and the walk keeps bytes; remaining is the
+    // archive's bytes after the entry's header.
+    virtual bool TakeSettled(const EntryHeader& header, uint64_t remaining,
+                             const InflateOutcome& outcome, const unsigned char* bytes,
+                             size_t count) = 0;
+    // An entry too large to be held whole, taken in its turn after all
+    // before it: its payload comes next from reader.
+    virtual bool TakeInPlace(ArchiveReader& reader, const EntryHeader& header,
+                             uint64_t remaining) = 0;
+};
+
+struct EntryWalk {
+    unsigned threads = 1;
+    uint64_t archive_end = 0; // the walk stops after an entry that ends here
+    bool keep_bytes = false;  // whether the taker wants the inflated bytes
+};
+
+// Walks the entries from the reader's position and returns how the walk
+// ended: kEntry when it ended after an entry (the end of the archive, or a
+// taker that cannot go on), else the header read that ended it, which
+// header then holds.
+HeaderRead ReadEntriesInOrder(ArchiveReader& reader, const EntryWalk& walk, EntryTaker& taker,
+                              EntryHeader& header);
+
+} // namespace ekzip::format
