@@ -2,6 +2,7 @@
 // the filter of the entries Unzip restores.
 #include "engine/engine_extension.h"
 #include "engine/match_criteria.h"
+#include "platform/characters.h"
 
 #include <algorithm>
 #include <thread>
@@ -10,16 +11,16 @@ namespace ekzip {
 
 namespace {
 
-bool IsSeparator(char ch) {
-    return ch == '\\' || ch == '/';
-}
+constexpr std::string_view kSeparators = "\\/";
 
 // Whether path lies below folder: folder's text, then a separator (or
-// folder ends in one itself, as a root does).
+// folder ends in one itself, as a root does). A separator is a character of
+// its own, never a trail byte.
 bool LiesBelow(const std::string& path, const std::string& folder) {
     if (path.size() <= folder.size() || path.compare(0, folder.size(), folder) != 0)
         return false;
-    return folder.empty() || IsSeparator(folder.back()) || IsSeparator(path[folder.size()]);
+    return folder.empty() || platform::EndsWithOneOf(folder, kSeparators) ||
+           platform::FindFirstOf(path, kSeparators, folder.size()) == folder.size();
 }
 
 std::string WithBackslashes(std::string text) {

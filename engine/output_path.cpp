@@ -2,6 +2,7 @@
 
 #include "format/entry.h"
 #include "format/path_split.h"
+#include "platform/characters.h"
 #include "platform/platform.h"
 
 #include <algorithm>
@@ -16,8 +17,8 @@ std::vector<std::string> Components(const std::string& folder) {
     std::vector<std::string> components;
     size_t start = 0;
     while (start < folder.size()) {
-        size_t end = folder.find_first_of("\\/", start);
-        if (end == std::string::npos)
+        size_t end = platform::FindFirstOf(folder, "\\/", start);
+        if (end == platform::kNotFound)
             end = folder.size();
         components.push_back(folder.substr(start, end - start));
         start = end + 1;
@@ -41,17 +42,22 @@ std::string NativeRelativeFolder(const std::vector<std::string>& components) {
     return native;
 }
 
+// A trail byte 0x5C at the end is part of a character, no separator.
+bool EndsWithSeparator(const std::string& path) {
+    return platform::EndsWithOneOf(path, std::string_view(&platform::kPathSeparator, 1));
+}
+
 } // namespace
 
 std::string JoinPath(const std::string& a, const std::string& b) {
-    if (!a.empty() && a.back() == platform::kPathSeparator)
+    if (EndsWithSeparator(a))
         return a + b;
     return a + platform::kPathSeparator + b;
 }
 
 std::string TrimTrailingSeparators(std::string path) {
     size_t keep = platform::kHasDrives ? 0 : 1; // a POSIX root stays "/"
-    while (path.size() > keep && path.back() == platform::kPathSeparator)
+    while (path.size() > keep && EndsWithSeparator(path))
         path.pop_back();
     return path;
 }

@@ -1,5 +1,6 @@
 #include "engine/ekzip_engine.h"
 
+#include "platform/characters.h"
 #include "platform/platform.h"
 
 #include <algorithm>
@@ -59,12 +60,13 @@ CString CekZipEngine::GetTempDir() {
     return folder;
 }
 
-// The longest text that begins every entry, cut back to a whole folder.
+// The longest text that begins every entry, cut back to a whole folder: at a
+// separator that is a character of its own, never a trail byte.
 CString CekZipEngine::GetCommonPath(const CStringList& paths) {
     if (paths.IsEmpty())
         return CString();
     const std::string& first = paths.GetHead().str();
-    if (first.find(kSep) == std::string::npos)
+    if (ekzip::platform::FindCharacter(first, kSep) == ekzip::platform::kNotFound)
         return CString();
     size_t common = std::min(first.size(), kCommonPrefixRoom);
     for (POSITION pos = paths.GetHeadPosition(); pos && common > 0;) {
@@ -77,8 +79,8 @@ CString CekZipEngine::GetCommonPath(const CStringList& paths) {
     }
     if (common == 0)
         return CString();
-    size_t last = first.rfind(kSep, common - 1);
-    if (last == std::string::npos)
+    size_t last = ekzip::platform::FindLastCharacter(first, kSep, common);
+    if (last == ekzip::platform::kNotFound)
         return CString();
     return CString(first.substr(0, last));
 }

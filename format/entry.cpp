@@ -1,6 +1,7 @@
 #include "format/entry.h"
 
 #include "format/path_split.h"
+#include "platform/characters.h"
 #include "platform/platform.h"
 
 #include <climits>
@@ -67,13 +68,13 @@ namespace {
 constexpr size_t kLongestNamePart = 255;
 
 bool HasOverlongPart(const std::string& folder) {
-    size_t start = 0;
-    for (size_t i = 0; i <= folder.size(); ++i) {
-        if (i == folder.size() || folder[i] == '\\') {
-            if (i - start > kLongestNamePart)
-                return true;
-            start = i + 1;
-        }
+    for (size_t start = 0; start <= folder.size();) {
+        size_t end = platform::FindCharacter(folder, '\\', start);
+        if (end == platform::kNotFound)
+            end = folder.size();
+        if (end - start > kLongestNamePart)
+            return true;
+        start = end + 1;
     }
     return false;
 }
@@ -96,7 +97,7 @@ const char* EntryNameRefusal(const std::string& base, bool relative_paths) {
     for (char& ch : folder)
         if (ch == '/')
             ch = '\\';
-    if (folder.find("\\..\\") != std::string::npos)
+    if (platform::FindText(folder, "\\..\\") != platform::kNotFound)
         return "its folders lead out of the target folder";
     if (HasOverlongPart(folder))
         return kOverlong;

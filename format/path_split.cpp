@@ -1,5 +1,6 @@
 #include "format/path_split.h"
 
+#include "platform/characters.h"
 #include "platform/platform.h"
 
 namespace ekzip::format {
@@ -13,17 +14,14 @@ PathParts Split(const std::string& path, bool with_drive, bool backslash_separat
         parts.drive = path.substr(0, 2);
         rest = 2;
     }
-    size_t last_separator = std::string::npos;
-    for (size_t i = rest; i < path.size(); ++i)
-        if (path[i] == '/' || (backslash_separates && path[i] == '\\'))
-            last_separator = i;
+    size_t last_separator = platform::FindLastOf(path, backslash_separates ? "\\/" : "/");
     size_t name_start = rest;
-    if (last_separator != std::string::npos) {
+    if (last_separator != platform::kNotFound && last_separator >= rest) {
         parts.folder = path.substr(rest, last_separator + 1 - rest);
         name_start = last_separator + 1;
     }
-    size_t dot = path.rfind('.');
-    if (dot != std::string::npos && dot >= name_start) {
+    size_t dot = platform::FindLastCharacter(path, '.');
+    if (dot != platform::kNotFound && dot >= name_start) {
         parts.name = path.substr(name_start, dot - name_start);
         parts.extension = path.substr(dot);
     } else {

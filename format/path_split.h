@@ -8,7 +8,8 @@ namespace ekzip::format {
 
 // A drive is a letter and a colon at the start; the folder part runs up to
 // and including the last separator; the extension from the last dot of
-// what follows; the name part is the rest.
+// what follows; the name part is the rest. Separators and dots are whole
+// characters of the system code page, never the trail byte of another.
 struct PathParts {
     std::string drive;
     std::string folder;

@@ -12,6 +12,7 @@
 #include "format/entry_inflater.h"
 #include "format/entry_pipeline.h"
 #include "format/path_split.h"
+#include "platform/characters.h"
 #include "platform/platform.h"
 
 #include <algorithm>
@@ -85,8 +86,8 @@ public:
         std::vector<std::string> folders;
         size_t start = 0;
         while (start <= parts.folder.size()) {
-            size_t end = parts.folder.find_first_of("\\/", start);
-            if (end == std::string::npos)
+            size_t end = platform::FindFirstOf(parts.folder, "\\/", start);
+            if (end == platform::kNotFound)
                 end = parts.folder.size();
             std::string component = parts.folder.substr(start, end - start);
             if (!component.empty() && component != ".") {

@@ -1,5 +1,6 @@
 #include "framework/cfile.h"
 
+#include "platform/characters.h"
 #include "platform/platform.h"
 
 namespace platform = ekzip::platform;
@@ -38,11 +39,8 @@ platform::Creation CreationOf(UINT flags) {
                                            : platform::Creation::kCreateAlways;
 }
 
-bool IsNameSeparator(char ch) {
-    if (platform::kPathSeparator == '\\')
-        return ch == '\\' || ch == '/' || ch == ':';
-    return ch == '/';
-}
+// What ends the folder part of a path: a drive's colon as well on Windows.
+constexpr std::string_view kNameSeparators = platform::kHasDrives ? "\\/:" : "/";
 
 } // namespace
 
@@ -142,8 +140,6 @@ void CFile::Abort() {
 
 CString CFile::GetFileName() const {
     const std::string& path = path_.str();
-    size_t start = path.size();
-    while (start > 0 && !IsNameSeparator(path[start - 1]))
-        --start;
-    return CString(path.substr(start));
+    size_t last = platform::FindLastOf(path, kNameSeparators);
+    return CString(last == platform::kNotFound ? path : path.substr(last + 1));
 }

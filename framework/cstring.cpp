@@ -1,6 +1,7 @@
 #include "framework/cstring.h"
 
 #include "framework/exceptions.h"
+#include "platform/characters.h"
 #include "platform/platform.h"
 
 #include <algorithm>
@@ -10,28 +11,69 @@
 
 namespace {
 
-bool IsBlank(char ch) {
-    return ch == ' ' || (ch >= '\t' && ch <= '\r');
+using ekzip::platform::kNotFound;
+
+// Every character test below takes a whole character: on a double-byte code
+// page one of two bytes, which no single-byte character matches.
+bool IsBlank(std::string_view character) {
+    return character.size() == 1 &&
+           (character[0] == ' ' || (character[0] >= '\t' && character[0] <= '\r'));
 }
 
 // Membership in a trim set. The set is a C string, so its terminator is not
 // one of its characters.
-bool InSet(const char* set, char ch) {
-    return ch != '\0' && std::strchr(set, ch) != nullptr;
+bool InSet(const char* set, std::string_view character) {
+    return ekzip::platform::IsOneOf(character, set);
 }
 
 template <class Predicate> void TrimFront(std::string& text, Predicate drop) {
     size_t first = 0;
-    while (first < text.size() && drop(text[first]))
-        ++first;
+    while (first < text.size()) {
+        size_t next = ekzip::platform::NextCharacter(text, first);
+        if (!drop(std::string_view(text).substr(first, next - first)))
+            break;
+        first = next;
+    }
     text.erase(0, first);
 }
 
 template <class Predicate> void TrimBack(std::string& text, Predicate drop) {
     size_t end = text.size();
-    while (end > 0 && drop(text[end - 1]))
-        --end;
+    if (!ekzip::platform::HasDoubleByteCharacters()) {
+        while (end > 0 && drop(std::string_view(text).substr(end - 1, 1)))
+            --end;
+    } else {
+        // Where a character starts shows only from the front: the text ends
+        // after the last character that is kept.
+        end = 0;
+        for (size_t at = 0; at < text.size();) {
+            size_t next = ekzip::platform::NextCharacter(text, at);
+            if (!drop(std::string_view(text).substr(at, next - at)))
+                end = next;
+            at = next;
+        }
+    }
     text.erase(end);
+}
+
+// The text as the C string functions see it from start: up to the first NUL
+// at or after start, that NUL included, so that a search for '\0' finds it.
+std::string_view CTextFrom(const std::string& text, size_t start) {
+    return std::string_view(text.c_str(), start + std::strlen(text.c_str() + start) + 1);
+}
+
+int IndexOf(size_t found) {
+    return found == kNotFound ? -1 : static_cast<int>(found);
+}
+
+// Calls visit(at) for every single-byte character ch of the text.
+template <class Visit> void ForEachSingle(const std::string& text, char ch, Visit visit) {
+    for (size_t at = 0; at < text.size();) {
+        size_t next = ekzip::platform::NextCharacter(text, at);
+        if (next == at + 1 && text[at] == ch)
+            visit(at);
+        at = next;
+    }
 }
 
 } // namespace
@@ -111,31 +153,25 @@ int CString::CompareNoCase(const char* other) const {
 int CString::Find(char ch, int start) const {
     if (start < 0 || start >= GetLength())
         return -1;
-    const char* base = text_.c_str();
-    const char* hit = std::strchr(base + start, ch);
-    return hit ? static_cast<int>(hit - base) : -1;
+    const size_t from = static_cast<size_t>(start);
+    return IndexOf(ekzip::platform::FindCharacter(CTextFrom(text_, from), ch, from));
 }
 
 int CString::Find(const char* sub, int start) const {
     if (!sub || start < 0 || start > GetLength())
         return -1;
-    const char* base = text_.c_str();
-    const char* hit = std::strstr(base + start, sub);
-    return hit ? static_cast<int>(hit - base) : -1;
+    const size_t from = static_cast<size_t>(start);
+    return IndexOf(ekzip::platform::FindText(CTextFrom(text_, from), sub, from));
 }
 
 int CString::ReverseFind(char ch) const {
-    const char* base = text_.c_str();
-    const char* hit = std::strrchr(base, ch);
-    return hit ? static_cast<int>(hit - base) : -1;
+    return IndexOf(ekzip::platform::FindLastCharacter(CTextFrom(text_, 0), ch));
 }
 
 int CString::FindOneOf(const char* set) const {
     if (!set)
         return -1;
-    const char* base = text_.c_str();
-    const char* hit = std::strpbrk(base, set);
-    return hit ? static_cast<int>(hit - base) : -1;
+    return IndexOf(ekzip::platform::FindFirstOf(CTextFrom(text_, 0), set));
 }
 
 CString CString::Left(int count) const {
@@ -180,24 +216,24 @@ CString& CString::TrimRight() {
 }
 
 CString& CString::TrimLeft(char ch) {
-    TrimFront(text_, [ch](char c) { return c == ch; });
+    TrimFront(text_, [ch](std::string_view c) { return c == std::string_view(&ch, 1); });
     return *this;
 }
 
 CString& CString::TrimRight(char ch) {
-    TrimBack(text_, [ch](char c) { return c == ch; });
+    TrimBack(text_, [ch](std::string_view c) { return c == std::string_view(&ch, 1); });
     return *this;
 }
 
 CString& CString::TrimLeft(const char* set) {
     if (set)
-        TrimFront(text_, [set](char c) { return InSet(set, c); });
+        TrimFront(text_, [set](std::string_view c) { return InSet(set, c); });
     return *this;
 }
 
 CString& CString::TrimRight(const char* set) {
     if (set)
-        TrimBack(text_, [set](char c) { return InSet(set, c); });
+        TrimBack(text_, [set](std::string_view c) { return InSet(set, c); });
     return *this;
 }
 
@@ -217,11 +253,10 @@ CString& CString::MakeLower() {
 
 int CString::Replace(char from, char to) {
     int replaced = 0;
-    for (char& ch : text_)
-        if (ch == from) {
-            ch = to;
-            ++replaced;
-        }
+    ForEachSingle(text_, from, [&](size_t at) {
+        text_[at] = to;
+        ++replaced;
+    });
     return replaced;
 }
 
@@ -231,8 +266,8 @@ int CString::Replace(const char* from, const char* to) {
     std::string with = to ? to : "";
     size_t from_length = std::strlen(from);
     int replaced = 0;
-    for (size_t at = text_.find(from); at != std::string::npos;
-         at = text_.find(from, at + with.size())) {
+    for (size_t at = ekzip::platform::FindText(text_, from); at != kNotFound;
+         at = ekzip::platform::FindText(text_, from, at + with.size())) {
         text_.replace(at, from_length, with);
         ++replaced;
     }
@@ -240,9 +275,17 @@ int CString::Replace(const char* from, const char* to) {
 }
 
 int CString::Remove(char ch) {
-    size_t before = text_.size();
-    text_.erase(std::remove(text_.begin(), text_.end(), ch), text_.end());
-    return static_cast<int>(before - text_.size());
+    std::string kept;
+    kept.reserve(text_.size());
+    size_t copied = 0;
+    ForEachSingle(text_, ch, [&](size_t at) {
+        kept.append(text_, copied, at - copied);
+        copied = at + 1;
+    });
+    kept.append(text_, copied, std::string::npos);
+    int removed = static_cast<int>(text_.size() - kept.size());
+    text_ = std::move(kept);
+    return removed;
 }
 
 void CString::Format(const char* format, ...) {

@@ -198,6 +198,15 @@ void FoldToLower(std::string& text);
 // Compares two texts as their upper-case forms compare byte by byte:
 // negative, 0 when equal without regard to case, or positive.
 int CompareNoCase(std::string_view a, std::string_view b);
+// Whether the system code page has characters of two bytes. Never on
+// POSIX, where names are bytes.
+bool HasDoubleByteCharacters();
+// Bytes of the character that starts at text[at], at < text.size(): 2 for a
+// lead byte and the byte after it when the code page makes one character of
+// the two, else 1. A lead byte at the end, or before a byte it does not pair
+// with (a NUL, a '/', any byte below 0x40), stands alone. Searches over
+// whole characters are in characters.h.
+size_t CharacterSizeAt(std::string_view text, size_t at);
 
 // ---- Terminal --------------------------------------------------------------
 

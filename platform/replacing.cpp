@@ -1,5 +1,6 @@
 #include "platform/replacing.h"
 
+#include "platform/characters.h"
 #include "platform/platform.h"
 
 #include <atomic>
@@ -18,11 +19,8 @@ std::atomic<bool> pending{false};
 constexpr size_t kLimitedPathLength = 259;
 
 size_t NameStart(const std::string& path) {
-    size_t start = path.size();
-    while (start > 0 && path[start - 1] != '/' && !(kHasDrives && path[start - 1] == '\\') &&
-           !(kHasDrives && path[start - 1] == ':'))
-        --start;
-    return start;
+    size_t last = FindLastOf(path, kHasDrives ? "/\\:" : "/");
+    return last == kNotFound ? 0 : last + 1;
 }
 
 } // namespace

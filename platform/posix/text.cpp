@@ -40,6 +40,14 @@ int CompareNoCase(std::string_view a, std::string_view b) {
     return a.size() < b.size() ? -1 : a.size() > b.size() ? 1 : 0;
 }
 
+bool HasDoubleByteCharacters() {
+    return false;
+}
+
+size_t CharacterSizeAt(std::string_view, size_t) {
+    return 1;
+}
+
 bool IsTerminal(int fd) {
     return isatty(fd) == 1;
 }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bitset>
 #include <io.h>
 
 namespace ekzip::platform {
@@ -11,13 +12,24 @@ namespace ekzip::platform {
 namespace {
 
 // What the system code page says of every byte, asked of the system once:
-// the case of each single-byte character, and which bytes lead a character
-// of two bytes.
+// the case of each single-byte character, which bytes lead a character of
+// two bytes, and which bytes each lead byte makes a character with.
 struct ByteTable {
     std::array<char, 256> upper;
     std::array<char, 256> lower;
     std::array<bool, 256> lead;
+    std::array<std::bitset<256>, 256> pairs;
+    bool double_byte = false;
 };
+
+// Whether the code page maps the two bytes to one character. A lead byte
+// before a byte it cannot pair with is no character of two bytes, so a '/'
+// or '\\' there is not hidden in a pair that the system reads otherwise.
+bool IsCharacterPair(size_t lead, size_t trail) {
+    const char pair[2] = {static_cast<char>(lead), static_cast<char>(trail)};
+    wchar_t wide[2];
+    return MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, pair, 2, wide, 2) == 1;
+}
 
 const ByteTable& Bytes() {
     static const ByteTable table = [] {
@@ -28,6 +40,11 @@ const ByteTable& Bytes() {
             if (i != 0 && !built.lead[i]) {
                 CharUpperBuffA(&built.upper[i], 1);
                 CharLowerBuffA(&built.lower[i], 1);
+            }
+            if (built.lead[i]) {
+                built.double_byte = true;
+                for (size_t trail = 1; trail < 256; ++trail)
+                    built.pairs[i][trail] = IsCharacterPair(i, trail);
             }
         }
         return built;
@@ -58,11 +75,10 @@ void FoldPair(char* pair, Case to) {
     }
 }
 
-// Whether the character at text[at] is a lead byte with its trail byte after
-// it. A lead byte at the end or before a NUL stands alone.
+// Whether text[at] and the byte after it are one character.
 bool IsPairAt(std::string_view text, size_t at) {
-    return Bytes().lead[static_cast<unsigned char>(text[at])] && at + 1 < text.size() &&
-           text[at + 1] != '\0';
+    return at + 1 < text.size() && Bytes().pairs[static_cast<unsigned char>(text[at])]
+                                                [static_cast<unsigned char>(text[at + 1])];
 }
 
 void Fold(std::string& text, Case to) {
@@ -127,6 +143,14 @@ int CompareNoCase(std::string_view a, std::string_view b) {
             return diff;
     }
     return at_a < a.size() ? 1 : at_b < b.size() ? -1 : 0;
+}
+
+bool HasDoubleByteCharacters() {
+    return Bytes().double_byte;
+}
+
+size_t CharacterSizeAt(std::string_view text, size_t at) {
+    return IsPairAt(text, at) ? 2 : 1;
 }
 
 bool IsTerminal(int fd) {

@@ -1,0 +1,67 @@
+#include "platform/characters.h"
+
+#include "platform/platform.h"
+
+namespace ekzip::platform {
+
+size_t NextCharacter(std::string_view text, size_t at) {
+    return at + CharacterSizeAt(text, at);
+}
+
+bool IsOneOf(std::string_view character, std::string_view set) {
+    if (!HasDoubleByteCharacters())
+        return character.size() == 1 && set.find(character[0]) != kNotFound;
+    for (size_t at = 0; at < set.size();) {
+        size_t next = NextCharacter(set, at);
+        if (set.substr(at, next - at) == character)
+            return true;
+        at = next;
+    }
+    return false;
+}
+
+// Where a character starts shows only from the front of the text, so the
+// double-byte searches walk it from there.
+size_t FindFirstOf(std::string_view text, std::string_view set, size_t start) {
+    if (!HasDoubleByteCharacters())
+        return text.find_first_of(set, start);
+    for (size_t at = 0; at < text.size();) {
+        size_t next = NextCharacter(text, at);
+        if (at >= start && IsOneOf(text.substr(at, next - at), set))
+            return at;
+        at = next;
+    }
+    return kNotFound;
+}
+
+size_t FindLastOf(std::string_view text, std::string_view set, size_t end) {
+    if (!HasDoubleByteCharacters())
+        return end == 0 ? kNotFound : text.find_last_of(set, end - 1);
+    size_t found = kNotFound;
+    for (size_t at = 0; at < text.size() && at < end;) {
+        size_t next = NextCharacter(text, at);
+        if (IsOneOf(text.substr(at, next - at), set))
+            found = at;
+        at = next;
+    }
+    return found;
+}
+
+bool EndsWithOneOf(std::string_view text, std::string_view set) {
+    if (text.empty())
+        return false;
+    if (!HasDoubleByteCharacters())
+        return set.find(text.back()) != kNotFound;
+    return FindLastOf(text, set) == text.size() - 1;
+}
+
+size_t FindText(std::string_view text, std::string_view sub, size_t start) {
+    if (!HasDoubleByteCharacters() || sub.empty())
+        return text.find(sub, start);
+    for (size_t at = 0; at < text.size(); at = NextCharacter(text, at))
+        if (at >= start && text.compare(at, sub.size(), sub) == 0)
+            return at;
+    return kNotFound;
+}
+
+} // namespace ekzip::platform
