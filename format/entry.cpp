@@ -4,8 +4,11 @@
 #include "platform/characters.h"
 #include "platform/platform.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
+#include <string_view>
+#include <vector>
 
 namespace ekzip::format {
 
@@ -67,16 +70,16 @@ namespace {
 // No common file system holds a file or folder name longer than this.
 constexpr size_t kLongestNamePart = 255;
 
-bool HasOverlongPart(const std::string& folder) {
-    for (size_t start = 0; start <= folder.size();) {
-        size_t end = platform::FindCharacter(folder, '\\', start);
-        if (end == platform::kNotFound)
-            end = folder.size();
-        if (end - start > kLongestNamePart)
-            return true;
+// The parts of a stored folder, split where the readers split it: at every
+// '\\' and '/' that is a character of its own.
+std::vector<std::string_view> FolderParts(std::string_view folder) {
+    std::vector<std::string_view> parts;
+    for (size_t start = 0; start < folder.size();) {
+        size_t end = std::min(platform::FindFirstOf(folder, "\\/", start), folder.size());
+        parts.push_back(folder.substr(start, end - start));
         start = end + 1;
     }
-    return false;
+    return parts;
 }
 
 } // namespace
@@ -93,14 +96,12 @@ const char* EntryNameRefusal(const std::string& base, bool relative_paths) {
         return kOverlong;
     if (!relative_paths)
         return nullptr;
-    std::string folder = "\\" + parts.folder + "\\";
-    for (char& ch : folder)
-        if (ch == '/')
-            ch = '\\';
-    if (platform::FindText(folder, "\\..\\") != platform::kNotFound)
+    const std::vector<std::string_view> folders = FolderParts(parts.folder);
+    if (std::find(folders.begin(), folders.end(), "..") != folders.end())
         return "its folders lead out of the target folder";
-    if (HasOverlongPart(folder))
-        return kOverlong;
+    for (std::string_view folder : folders)
+        if (folder.size() > kLongestNamePart)
+            return kOverlong;
     return nullptr;
 }
 

@@ -92,6 +92,22 @@ TEST(DoubleByteSeparators, PathsSplitAtWholeSeparators) {
     EXPECT_EQ(kHyo + ".txt", ekzip::format::MakeEntryName("C:\\d\\" + kHyo + ".txt", false, ""));
 }
 
+// A ".." is a folder part of its own only between whole separators; a lead
+// byte before '/' pairs with nothing, so the '/' still separates.
+TEST(DoubleByteSeparators, FoldersThatLeadOutAreFoundByWholeCharacters) {
+    const struct {
+        std::string name;
+        bool refused;
+    } cases[] = {
+        {kHyo + "\\..\\x.txt", true},
+        {"\x95/..\\x.txt", true},
+        {"\x95/..", true},
+        {kHyo + "..\\x.txt", false}, // the folder is "表.."
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.refused, ekzip::format::EntryNameRefusal(c.name, true) != nullptr) << c.name;
+}
+
 TEST(DoubleByteSeparators, ParentAndCommonFolderEndAtWholeSeparators) {
     PathProbe probe;
     EXPECT_EQ("C:\\p", probe.GetParentDir(CString("C:\\p\\" + kHyo + "x")).str());
