@@ -7,6 +7,7 @@
 
 #include "support/scratch.h"
 #include "support/scripted_ui.h"
+#include "support/test_hooks.h"
 
 #include <gtest/gtest.h>
 
@@ -19,6 +20,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using ekzip::testing::AllocationLimit;
 using ekzip::testing::FileExists;
 using ekzip::testing::FilesBelow;
 using ekzip::testing::Native;
@@ -203,9 +205,11 @@ TEST_F(Legacy, BufferThatCannotBeHadWritesNoArchive) {
     LegacyEngine writer(CString(archive), ModeShowMessages);
     writer.GetFileList().AddTail(big.c_str());
 
-    ekzip::platform::SetAllocationLimitForTesting(4096);
-    int result = writer.DoZip1();
-    ekzip::platform::SetAllocationLimitForTesting(SIZE_MAX);
+    int result = 0;
+    {
+        AllocationLimit limit(4096);
+        result = writer.DoZip1();
+    }
     EXPECT_EQ(result, 0);
     EXPECT_EQ(ui.Texts(),
               std::vector<std::string>{"Zip file " + big +
@@ -262,9 +266,10 @@ TEST_F(Legacy, CopyBufferThatCannotBeHadMakesNoTarget) {
         const std::string target = scratch / "stream.bin";
         fs::remove(target);
         LegacyEngine engine(CString(c.archive), c.mode);
-        ekzip::platform::SetAllocationLimitForTesting(c.limit);
-        engine.UnCompressData(CString(target));
-        ekzip::platform::SetAllocationLimitForTesting(SIZE_MAX);
+        {
+            AllocationLimit limit(c.limit);
+            engine.UnCompressData(CString(target));
+        }
         EXPECT_EQ(FileExists(target), c.limit == SIZE_MAX);
         EXPECT_EQ(ui.Texts(),
                   c.message

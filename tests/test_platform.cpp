@@ -1,6 +1,7 @@
 #include "platform/platform.h"
 
 #include "support/scratch.h"
+#include "support/test_hooks.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +14,7 @@
 
 namespace fs = std::filesystem;
 namespace platform = ekzip::platform;
+using ekzip::testing::AllocationLimit;
 using ekzip::testing::ReadFile;
 using ekzip::testing::ScratchDir;
 using ekzip::testing::WriteFile;
@@ -195,12 +197,6 @@ TEST(PlatformRemoveFile, RemovesFilesOnly) {
     EXPECT_FALSE(platform::RemoveFile(dir / "folder"));
     EXPECT_TRUE(fs::is_directory(dir / "folder"));
 }
-
-// Puts the allocation ceiling back however the test ends.
-struct AllocationLimit {
-    explicit AllocationLimit(size_t bytes) { platform::SetAllocationLimitForTesting(bytes); }
-    ~AllocationLimit() { platform::SetAllocationLimitForTesting(SIZE_MAX); }
-};
 
 TEST(PlatformMemory, BlocksAreZeroFilledAndTheHookRefusesLargerOnes) {
     {

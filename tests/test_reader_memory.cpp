@@ -8,6 +8,7 @@
 
 #include "support/recorded_events.h"
 #include "support/scratch.h"
+#include "support/test_hooks.h"
 
 #include <gtest/gtest.h>
 
@@ -65,9 +66,11 @@ protected:
 ekzip::testing::ScratchDir* ReaderMemory::scratch_ = nullptr;
 
 TEST_F(ReaderMemory, VerifyInflatesAGibibyteInSmallBlocks) {
-    ekzip::platform::SetAllocationLimitForTesting(kLargestBlock);
-    ekzip::VerifyReport report = ekzip::VerifyArchive(archive().c_str());
-    ekzip::platform::SetAllocationLimitForTesting(SIZE_MAX);
+    ekzip::VerifyReport report;
+    {
+        ekzip::testing::AllocationLimit limit(kLargestBlock);
+        report = ekzip::VerifyArchive(archive().c_str());
+    }
     EXPECT_TRUE(report.ok()) << (report.problems.empty() ? "" : report.problems[0].reason);
     EXPECT_EQ(report.bytes, kDeclared);
 }
@@ -78,11 +81,12 @@ TEST_F(ReaderMemory, ExtractionWritesAsItInflates) {
     ekzip::testing::ScratchDir out;
     ekzip::testing::RecordedEvents events;
     CekZipEngine engine(archive(), 0);
-    ekzip::platform::SetAllocationLimitForTesting(kLargestBlock);
-    ekzip::platform::SetWriteBudgetForTesting(64u << 20);
-    int result = engine.Unzip(out.path());
-    ekzip::platform::SetWriteBudgetForTesting(UINT64_MAX);
-    ekzip::platform::SetAllocationLimitForTesting(SIZE_MAX);
+    int result = 0;
+    {
+        ekzip::testing::AllocationLimit limit(kLargestBlock);
+        ekzip::testing::WriteBudget disk(64u << 20);
+        result = engine.Unzip(out.path());
+    }
     EXPECT_EQ(result, 0);
     ASSERT_EQ(events.events.size(), 1u);
     EXPECT_EQ(events.events[0].cause, 13); // the disk, not memory

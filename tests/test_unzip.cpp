@@ -6,6 +6,7 @@
 #include "support/archive_bytes.h"
 #include "support/scratch.h"
 #include "support/scripted_ui.h"
+#include "support/test_hooks.h"
 
 #include <gtest/gtest.h>
 
@@ -17,6 +18,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using ekzip::testing::AllocationLimit;
 using ekzip::testing::ChunkedEntryBytes;
 using ekzip::testing::EntryBytes;
 using ekzip::testing::FileExists;
@@ -225,9 +227,11 @@ TEST_F(UnzipTest, NoMemoryPassesTheEntryOver) {
     std::string big = RandomBytes(200000);
     CekZipEngine engine(Archive(EntryBytes("big.bin", big) + EntryBytes("small.txt", "small")),
                         ModeShowMessages);
-    ekzip::platform::SetAllocationLimitForTesting(100000);
-    int result = engine.Unzip(dir / "out");
-    ekzip::platform::SetAllocationLimitForTesting(SIZE_MAX);
+    int result = 0;
+    {
+        AllocationLimit limit(100000);
+        result = engine.Unzip(dir / "out");
+    }
     // A file that could not be had is a failure like any other.
     EXPECT_EQ(result, 0);
     EXPECT_EQ(engine.GetErrors(), 1);
@@ -250,9 +254,11 @@ TEST_F(UnzipTest, NoMemoryForALaterChunkGivesUpItsFile) {
                                 EntryBytes("f.bin##1##", RandomBytes(200000)) +
                                 EntryBytes("f.bin##2##", "two") + EntryBytes("g.txt", "g")),
                         ModeShowMessages);
-    ekzip::platform::SetAllocationLimitForTesting(100000);
-    int result = engine.Unzip(dir / "out");
-    ekzip::platform::SetAllocationLimitForTesting(SIZE_MAX);
+    int result = 0;
+    {
+        AllocationLimit limit(100000);
+        result = engine.Unzip(dir / "out");
+    }
     EXPECT_EQ(result, 0);
     EXPECT_EQ(engine.GetErrors(), 1);
     EXPECT_EQ(ReadFile(dir / "out/f.bin"), "earlier");
@@ -306,11 +312,10 @@ TEST(InflateBuffer, GrowsByDoublingUpToAChunk) {
 TEST(InflateBuffer, FallsBackToTheExactLengthWhenShort) {
     ekzip::format::InflateBuffer buffer;
     ASSERT_TRUE(buffer.Reserve(1000));
-    ekzip::platform::SetAllocationLimitForTesting(1500);
+    AllocationLimit limit(1500);
     bool exact = buffer.Reserve(1200); // 2000 fails, 1200 fits
     uint64_t capacity = buffer.capacity();
     bool too_big = buffer.Reserve(1600);
-    ekzip::platform::SetAllocationLimitForTesting(SIZE_MAX);
     EXPECT_TRUE(exact);
     EXPECT_EQ(capacity, 1200u);
     EXPECT_FALSE(too_big);

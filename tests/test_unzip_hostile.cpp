@@ -8,6 +8,7 @@
 #include "support/archive_bytes.h"
 #include "support/scratch.h"
 #include "support/scripted_ui.h"
+#include "support/test_hooks.h"
 
 #include <gtest/gtest.h>
 
@@ -122,11 +123,13 @@ TEST(UnzipHostile, NothingLeavesTheTarget) {
         std::string target = dir / "w1/w2/target";
         std::string archive = dir / "in.ezp";
         ekzip::testing::WriteFile(archive, c.archive);
-        // An allocation of a hostile size would fail and show a message.
-        ekzip::platform::SetAllocationLimitForTesting(64 << 20);
         CekZipEngine engine(archive, c.mode);
-        int result = engine.Unzip(target);
-        ekzip::platform::SetAllocationLimitForTesting(SIZE_MAX);
+        int result = 0;
+        {
+            // An allocation of a hostile size would fail and show a message.
+            ekzip::testing::AllocationLimit limit(64 << 20);
+            result = engine.Unzip(target);
+        }
 
         EXPECT_EQ(engine.GetErrors(), c.errors);
         EXPECT_EQ(result, c.errors == 0 ? 1 : 0);

@@ -13,6 +13,7 @@
 #include "support/recorded_events.h"
 #include "support/scratch.h"
 #include "support/scripted_ui.h"
+#include "support/test_hooks.h"
 
 #include <gtest/gtest.h>
 
@@ -29,8 +30,10 @@ using ekzip::testing::ChunkedEntryBytes;
 using ekzip::testing::EntryBytes;
 using ekzip::testing::FilesBelow;
 using ekzip::testing::Native;
+using ekzip::testing::OpenFailure;
 using ekzip::testing::RandomBytes;
 using ekzip::testing::ReadFile;
+using ekzip::testing::WriteBudget;
 using ekzip::testing::WriteFile;
 
 constexpr bool kPosix = ekzip::platform::kPathSeparator == '/';
@@ -61,9 +64,11 @@ TEST_F(UnzipRestore, DiskFullKeepsTheEarlierFileAndLeavesNothingPartial) {
     CekZipEngine engine(Archive(ChunkedEntryBytes("old.bin", big, kChunk) +
                                 ChunkedEntryBytes("new.bin", big, kChunk)),
                         ModeShowMessages);
-    ekzip::platform::SetWriteBudgetForTesting(kChunk + kChunk / 2);
-    int result = engine.Unzip(out);
-    ekzip::platform::SetWriteBudgetForTesting(UINT64_MAX);
+    int result = 0;
+    {
+        WriteBudget disk(kChunk + kChunk / 2);
+        result = engine.Unzip(out);
+    }
 
     EXPECT_EQ(result, 0);
     EXPECT_EQ(engine.GetErrors(), 2);
@@ -154,11 +159,13 @@ TEST_F(UnzipRestore, ReadOnlyFileIsNotReplaced) {
 
 TEST_F(UnzipRestore, AnArchiveThatCannotBeOpenedFailsAndIsKept) {
     Archive(EntryBytes("x.txt", "x"));
-    ekzip::platform::SetOpenFailureForTesting(archive, 11); // held by another program
     CekZipEngine engine(archive, ModeShowMessages);
-    int result = engine.Unzip(out);
-    ekzipengine_unezp_unszp(CekString(archive.c_str()), CekString(out.c_str()), 1);
-    ekzip::platform::SetOpenFailureForTesting("", 0);
+    int result = 0;
+    {
+        OpenFailure held(archive, 11); // held by another program
+        result = engine.Unzip(out);
+        ekzipengine_unezp_unszp(CekString(archive.c_str()), CekString(out.c_str()), 1);
+    }
     EXPECT_EQ(result, 0);
     EXPECT_EQ(engine.GetErrors(), 1);
     EXPECT_TRUE(fs::exists(archive));

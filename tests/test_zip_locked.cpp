@@ -7,6 +7,7 @@
 #include "support/raw_archive.h"
 #include "support/scratch.h"
 #include "support/scripted_ui.h"
+#include "support/test_hooks.h"
 #include "support/zip_run.h"
 
 #include <gtest/gtest.h>
@@ -139,10 +140,11 @@ TEST(ZipLocked, CopyThatCannotBeOpenedIsReportedWithTheCopysCause) {
     TempCopy copy(name);
     Holder holder(held); // the file itself fails with a sharing violation (11)
     ASSERT_TRUE(holder.holding());
-    platform::SetOpenFailureForTesting(copy.path(), 5); // its copy with access denied
-
-    int written = ZipPaths(dir / "out.ezp", ModeShowMessages | ModeCopyLocked, {held});
-    platform::SetOpenFailureForTesting("", 0);
+    int written = 0;
+    {
+        OpenFailure denied(copy.path(), 5); // its copy with access denied
+        written = ZipPaths(dir / "out.ezp", ModeShowMessages | ModeCopyLocked, {held});
+    }
 
     ASSERT_EQ(written, 1);
     EXPECT_TRUE(ReadRawArchiveFile(dir / "out.ezp").empty());

@@ -8,6 +8,7 @@
 #include "support/raw_archive.h"
 #include "support/scratch.h"
 #include "support/scripted_ui.h"
+#include "support/test_hooks.h"
 #include "support/zip_run.h"
 
 #include <gtest/gtest.h>
@@ -20,17 +21,6 @@ using ekzip::engine::WorkBlock;
 using namespace ekzip::testing;
 
 namespace {
-
-// Puts a ceiling on zero-filled blocks for one test.
-class AllocationLimit {
-public:
-    explicit AllocationLimit(size_t max_bytes) {
-        ekzip::platform::SetAllocationLimitForTesting(max_bytes);
-    }
-    ~AllocationLimit() { ekzip::platform::SetAllocationLimitForTesting(SIZE_MAX); }
-    AllocationLimit(const AllocationLimit&) = delete;
-    AllocationLimit& operator=(const AllocationLimit&) = delete;
-};
 
 constexpr uint32_t kFullBlock = 1048576 + 1049632; // input and output of a whole chunk
 constexpr uint32_t kHalfBlock = 524288 + 524820;

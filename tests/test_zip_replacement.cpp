@@ -9,12 +9,14 @@
 #include "support/raw_archive.h"
 #include "support/scratch.h"
 #include "support/scripted_ui.h"
+#include "support/test_hooks.h"
 #include "support/zip_run.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <functional>
+#include <memory>
 
 namespace fs = std::filesystem;
 namespace platform = ekzip::platform;
@@ -58,11 +60,11 @@ public:
     using CekZipEngine::DoZip1;
 };
 
-// One way for a run to fail, set up before it and undone after it.
+// One way for a run to fail: the hook that arrange sets stays set while the
+// object it returns lives.
 struct Failure {
     const char* what;
-    std::function<void(const std::string& archive)> arrange;
-    std::function<void()> undo;
+    std::function<std::shared_ptr<void>(const std::string& archive)> arrange;
     int result;       // what Zip returns, when it returns
     int thrown_cause; // the CFileException's cause, 0 when none is thrown
 };
@@ -71,15 +73,15 @@ struct Failure {
 
 TEST(ZipReplacement, FailedRunKeepsTheOldArchiveAndLeavesNoTemporaryFile) {
     const Failure failures[] = {
-        {"disk full", [](const std::string&) { platform::SetWriteBudgetForTesting(3000); },
-         [] { platform::SetWriteBudgetForTesting(UINT64_MAX); }, 0, CFileException::diskFull},
+        {"disk full", [](const std::string&) { return std::make_shared<WriteBudget>(3000); }, 0,
+         CFileException::diskFull},
         {"archive cannot be written",
          [](const std::string& archive) {
-             platform::SetOpenFailureForTesting(archive, CFileException::accessDenied);
+             return std::make_shared<OpenFailure>(archive, CFileException::accessDenied);
          },
-         [] { platform::SetOpenFailureForTesting("", 0); }, 0, CFileException::accessDenied},
-        {"no memory", [](const std::string&) { platform::SetAllocationLimitForTesting(1000); },
-         [] { platform::SetAllocationLimitForTesting(SIZE_MAX); }, 0, 0},
+         0, CFileException::accessDenied},
+        {"no memory", [](const std::string&) { return std::make_shared<AllocationLimit>(1000); }, 0,
+         0},
     };
     for (bool legacy : {false, true}) {
         for (const Failure& failure : failures) {
@@ -95,7 +97,7 @@ TEST(ZipReplacement, FailedRunKeepsTheOldArchiveAndLeavesNoTemporaryFile) {
             engine.GetFileList().AddTail((dir / "a.txt").c_str());
             engine.GetFileList().AddTail((dir / "b.bin").c_str());
 
-            failure.arrange(archive);
+            std::shared_ptr<void> hook = failure.arrange(archive);
             int cause = 0;
             std::string named;
             int result = -1;
@@ -106,7 +108,7 @@ TEST(ZipReplacement, FailedRunKeepsTheOldArchiveAndLeavesNoTemporaryFile) {
                 named = error->m_strFileName.str();
                 error->Delete();
             }
-            failure.undo();
+            hook.reset();
 
             EXPECT_EQ(cause, failure.thrown_cause);
             if (cause != 0) {
@@ -234,9 +236,11 @@ TEST(ZipReplacement, GivingUpForMemoryIsAnEventForTheFile) {
     ScratchDir dir;
     EventLog events;
     WriteFile(dir / "big.bin", std::string(3000, 'x'));
-    platform::SetAllocationLimitForTesting(1000);
-    int result = ZipPaths(dir / "out.ezp", 0, {dir / "big.bin"});
-    platform::SetAllocationLimitForTesting(SIZE_MAX);
+    int result = 0;
+    {
+        AllocationLimit limit(1000);
+        result = ZipPaths(dir / "out.ezp", 0, {dir / "big.bin"});
+    }
     EXPECT_EQ(result, 0);
     ASSERT_EQ(events.seen.size(), 1u);
     EXPECT_EQ(events.seen[0].kind, ekzip::Event::Kind::kFileLeftOut);

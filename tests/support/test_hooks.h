@@ -1,0 +1,44 @@
+// The platform's test hooks, each set for the life of one object, so that a
+// test that fails half-way leaves no hook set for the tests after it.
+#pragma once
+
+#include "platform/platform.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace ekzip::testing {
+
+// Every zero-filled block larger than max_bytes fails while this lives.
+class AllocationLimit {
+public:
+    explicit AllocationLimit(size_t max_bytes) {
+        platform::SetAllocationLimitForTesting(max_bytes);
+    }
+    ~AllocationLimit() { platform::SetAllocationLimitForTesting(SIZE_MAX); }
+    AllocationLimit(const AllocationLimit&) = delete;
+    AllocationLimit& operator=(const AllocationLimit&) = delete;
+};
+
+// Opening exactly this path fails with this cause while this lives.
+class OpenFailure {
+public:
+    OpenFailure(const std::string& path, int cause) {
+        platform::SetOpenFailureForTesting(path, cause);
+    }
+    ~OpenFailure() { platform::SetOpenFailureForTesting("", 0); }
+    OpenFailure(const OpenFailure&) = delete;
+    OpenFailure& operator=(const OpenFailure&) = delete;
+};
+
+// Writes beyond this many bytes fail as on a full disk while this lives.
+class WriteBudget {
+public:
+    explicit WriteBudget(uint64_t bytes) { platform::SetWriteBudgetForTesting(bytes); }
+    ~WriteBudget() { platform::SetWriteBudgetForTesting(UINT64_MAX); }
+    WriteBudget(const WriteBudget&) = delete;
+    WriteBudget& operator=(const WriteBudget&) = delete;
+};
+
+} // namespace ekzip::testing
