@@ -65,7 +65,7 @@ ArchiveWriter::Stored ArchiveWriter::StoreFile(CFile& source, const std::string&
     if (!failed_path_.empty())
         return Stored::kNoMemory;
     // 64-bit, so that a file of 4 GiB or more is stored as all its chunks.
-    const uint64_t length = source.GetLength();
+    const uint64_t length = source.GetLengthAtOpen();
     if (length == 0) {
         PieceJob empty;
         empty.encoded = EmptyPiece(entry_name);

@@ -63,8 +63,13 @@ BOOL CFile::Open(const char* path, UINT open_flags, CFileException* error) {
     Abort();
     path_ = path;
     platform::FileError failure;
+    uint64_t length = 0;
+    bool length_known = false;
     handle_ = platform::OpenFile(path_.str(), AccessOf(open_flags), ShareOf(open_flags),
-                                 CreationOf(open_flags), failure);
+                                 CreationOf(open_flags), failure, &length, &length_known);
+    length_at_open_.reset();
+    if (handle_ != kNoHandle && length_known)
+        length_at_open_ = length;
     if (handle_ != kNoHandle)
         return TRUE;
     if (error) {
@@ -127,6 +132,10 @@ ULONGLONG CFile::GetLength() const {
     return length;
 }
 
+ULONGLONG CFile::GetLengthAtOpen() const {
+    return length_at_open_ ? *length_at_open_ : GetLength();
+}
+
 // Closing a file that is not open has nothing to do.
 void CFile::Close() {
     Abort();
@@ -136,6 +145,7 @@ void CFile::Abort() {
     if (handle_ != kNoHandle)
         platform::CloseFile(handle_);
     handle_ = kNoHandle;
+    length_at_open_.reset();
 }
 
 CString CFile::GetFileName() const {

@@ -7,6 +7,7 @@
 #include "exceptions.h"
 
 #include <cstdint>
+#include <optional>
 
 class EKZIP_API CFile : public CObject {
 public:
@@ -44,6 +45,9 @@ public:
     virtual ULONGLONG Seek(LONGLONG offset, UINT from);
     virtual ULONGLONG GetPosition() const;
     virtual ULONGLONG GetLength() const;
+    // The length the file had when Open succeeded, where the system told it
+    // while opening; otherwise asked now, as GetLength does.
+    ULONGLONG GetLengthAtOpen() const;
     virtual void Close();
     // Closes without throwing, whatever the state.
     virtual void Abort();
@@ -57,6 +61,7 @@ private:
     static constexpr std::intptr_t kNoHandle = -1;
     std::intptr_t handle_ = kNoHandle;
     CString path_;
+    std::optional<ULONGLONG> length_at_open_;
 };
 
 class EKZIP_API CMemFile : public CFile {

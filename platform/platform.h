@@ -87,8 +87,11 @@ struct FileError {
     long os_error = 0;
 };
 
+// When length and length_known are given and the system tells the file's
+// length while opening, length holds it and length_known is set: the caller
+// need not ask again.
 FileHandle OpenFile(const std::string& path, Access access, Share share, Creation creation,
-                    FileError& error);
+                    FileError& error, uint64_t* length = nullptr, bool* length_known = nullptr);
 // Reads up to count bytes; done is 0 at the end of the file.
 bool ReadFile(FileHandle file, void* buffer, size_t count, size_t& done, FileError& error);
 // Writes all count bytes.

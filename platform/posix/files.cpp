@@ -80,7 +80,9 @@ void CloseDescriptor(int fd) {
 } // namespace
 
 FileHandle OpenFile(const std::string& path, Access access, Share share, Creation creation,
-                    FileError& error) {
+                    FileError& error, uint64_t* length, bool* length_known) {
+    if (length_known)
+        *length_known = false;
     if (access != Access::kRead || creation != Creation::kOpenExisting)
         GuardFuzzWrite(path, true);
     if (OpenFaultFor(path, error))
@@ -120,6 +122,10 @@ FileHandle OpenFile(const std::string& path, Access access, Share share, Creatio
         error = ErrnoFailure();
         CloseDescriptor(fd);
         return kNoFile;
+    }
+    if (length && length_known) {
+        *length = creation == Creation::kCreateAlways ? 0 : static_cast<uint64_t>(info.st_size);
+        *length_known = true;
     }
     return fd;
 }

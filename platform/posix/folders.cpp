@@ -34,6 +34,17 @@ std::string WithoutDotComponents(const std::string& path) {
     return tidy.empty() && !path.empty() ? "." : tidy;
 }
 
+// The entry's own type where the file system gives it, else a stat. Links
+// are followed: a link to a folder is walked as a folder.
+bool IsFolderEntry(int folder, const dirent& entry) {
+    if (entry.d_type == DT_DIR)
+        return true;
+    if (entry.d_type != DT_LNK && entry.d_type != DT_UNKNOWN)
+        return false;
+    struct stat info;
+    return fstatat(folder, entry.d_name, &info, 0) == 0 && S_ISDIR(info.st_mode);
+}
+
 } // namespace
 
 MakeDirResult MakeDirectory(const std::string& raw_path) {
@@ -76,10 +87,7 @@ bool ListFolder(const std::string& folder, std::vector<DirEntry>& entries) {
     while (dirent* entry = readdir(dir)) {
         DirEntry found;
         found.name = entry->d_name;
-        // Links followed: a link to a folder is walked as a folder.
-        struct stat info;
-        found.is_directory =
-            fstatat(dirfd(dir), entry->d_name, &info, 0) == 0 && S_ISDIR(info.st_mode);
+        found.is_directory = IsFolderEntry(dirfd(dir), *entry);
         entries.push_back(std::move(found));
     }
     closedir(dir);

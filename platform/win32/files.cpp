@@ -55,7 +55,10 @@ HANDLE ToHandle(FileHandle file) {
 } // namespace
 
 FileHandle OpenFile(const std::string& path, Access access, Share share, Creation creation,
-                    FileError& error) {
+                    FileError& error, uint64_t* /*length*/, bool* length_known) {
+    if (length_known)
+        *length_known = false; // opening does not tell it here
+
     if (access != Access::kRead || creation != Creation::kOpenExisting)
         GuardFuzzWrite(path, true);
     if (OpenFaultFor(path, error))
