@@ -16,30 +16,38 @@
 #include "platform/platform.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace ekzip::engine {
 
 namespace {
 
-// One piece read in file order and compressed by a worker.
-struct PieceJob {
-    std::vector<unsigned char> input;
-    std::string name;
-    std::string listed_path;
-    EncodedPiece encoded;
-    int result = 0;
-};
-
-// Bytes of pieces in flight at most, input and output together. Each piece
-// counts at least kJobFloor, so that many tiny files cannot pile up either.
-constexpr size_t kBytesInFlight = 16u << 20;
+// Bytes of jobs in flight at most, input and output together: enough for
+// every worker to hold a piece of 1 MiB with one more being read. Each job
+// counts at least kJobFloor.
+constexpr size_t kBytesInFlight = 32u << 20;
 constexpr size_t kJobFloor = 4096;
-// Pieces up to this size cost less to compress here than to hand over.
-constexpr uint32_t kCompressHere = 1024;
+// A job gathers small files up to this many bytes or files: handing over
+// costs more than packing one tiny file.
+constexpr uint64_t kBatchBytes = 256u << 10;
+constexpr size_t kBatchFiles = 64;
+// What an item of a job costs besides its bytes: its names and outcome.
+constexpr uint64_t kItemBytes = 1024;
+
+// What a job of n input bytes may hold at once: the input and its stream.
+uint64_t JobBytes(uint64_t input) {
+    return input + compressBound(static_cast<uLong>(std::min<uint64_t>(input, 1u << 30)));
+}
+
+// A job of the pipeline. Its type is local to this file, so that nothing
+// the pipeline instantiates for it leaves the library.
+struct BatchJob {
+    PackBatch batch;
+};
 
 } // namespace
 
-struct ParallelPieces : platform::OrderedPipeline<PieceJob, format::Deflater> {
+struct ParallelPieces : platform::OrderedPipeline<BatchJob, format::Deflater> {
     using OrderedPipeline::OrderedPipeline;
 };
 
@@ -47,17 +55,212 @@ ArchiveWriter::~ArchiveWriter() = default;
 
 ArchiveWriter::ArchiveWriter(CFile& archive, uint64_t files_total, uint64_t bytes_total,
                              unsigned threads)
-    : archive_(archive), piece_limit_(format::kChunkSize) {
+    : ArchiveWriter(archive, files_total, bytes_total, threads, 0, [] { return CString(); }) {}
+
+ArchiveWriter::ArchiveWriter(CFile& archive, uint64_t files_total, uint64_t bytes_total,
+                             unsigned threads, int mode, std::function<CString()> copy_folder)
+    : archive_(archive), piece_limit_(format::kChunkSize), mode_(mode),
+      copy_folder_(std::move(copy_folder)) {
     progress_.work = Progress::Work::kPacking;
     progress_.files_total = files_total;
     progress_.bytes_total = bytes_total;
     if (threads > 1)
         pipeline_ = std::make_unique<ParallelPieces>(
-            threads, kBytesInFlight, [](PieceJob& job, format::Deflater& deflater) {
-                job.result = EncodePieceAlone(deflater, job.input.data(),
-                                              static_cast<uint32_t>(job.input.size()), job.name,
-                                              job.encoded);
-            });
+            threads, kBytesInFlight,
+            [](BatchJob& job, format::Deflater& deflater) { PackBatchItems(job.batch, deflater); });
+    batch_ = NewBatch();
+}
+
+bool ArchiveWriter::Add(Listed kind, CString path, std::string entry_name, const char* reason) {
+    if (!failed_path_.empty())
+        return false;
+    PackItem item;
+    item.kind = kind == Listed::kDatabase         ? PackItem::Kind::kNote
+                : kind == Listed::kUnstorableName ? PackItem::Kind::kUnstorableName
+                                                  : PackItem::Kind::kWholeFile;
+    item.path = std::move(path);
+    item.entry_name = std::move(entry_name);
+    item.reason = reason;
+    if (!pipeline_) {
+        DeliverItem(batch_, item);
+        return failed_path_.empty();
+    }
+    if (item.kind != PackItem::Kind::kWholeFile) {
+        AddToBatch(std::move(item), 0);
+        return failed_path_.empty();
+    }
+    // The size only sorts files into those a worker opens whole and those
+    // opened here and cut into pieces for the workers; the worker takes
+    // the length again as it opens the file.
+    std::optional<uint64_t> size = platform::GetRecordedSize(item.path.str());
+    if (size.value_or(0) <= piece_limit_) {
+        AddToBatch(std::move(item), size.value_or(0));
+        return failed_path_.empty();
+    }
+    SubmitBatch();
+    StoreHere(item.path, item.entry_name);
+    return failed_path_.empty();
+}
+
+void ArchiveWriter::StoreHere(const CString& path, const std::string& entry_name) {
+    CFile source;
+    platform::FileError failure;
+    if (!InTurn() && (mode_ & ModeCopyLocked) && !source.Open(path, CFile::modeRead, nullptr)) {
+        // Copies land in one folder under their file's name: make them one
+        // at a time, once every file before this one is dealt with.
+        SubmitBatch();
+        delivering_ = true;
+        pipeline_->Finish([this](BatchJob& job) { DeliverBatch(job.batch); });
+        delivering_ = false;
+    }
+    if (!source.IsOpen() &&
+        !OpenListedFile(path, (mode_ & ModeCopyLocked) != 0, copy_folder_, source, failure)) {
+        ReportOpenFailure(path, failure);
+        return;
+    }
+    Stored stored = StoreFile(source, entry_name, path.str());
+    source.Close();
+    if (stored == Stored::kNoMemory) {
+        if (failed_path_.empty())
+            failed_path_ = path.str();
+        return;
+    }
+    PackItem item;
+    item.kind = PackItem::Kind::kFileEnd;
+    item.path = path;
+    if (stored == Stored::kNameUnstorable) {
+        item.kind = PackItem::Kind::kUnstorableName;
+        item.reason = format::UnstorableChunkedNameReason(entry_name);
+    }
+    SubmitDone(std::move(item));
+}
+
+void ArchiveWriter::ReportOpenFailure(const CString& path, const platform::FileError& failure) {
+    PackItem item;
+    item.kind = PackItem::Kind::kLeftOut;
+    item.path = path;
+    item.failure = failure;
+    SubmitDone(std::move(item));
+}
+
+bool ArchiveWriter::InTurn() const {
+    return !pipeline_ || delivering_;
+}
+
+// At once when everything before it is dealt with; else in its turn.
+void ArchiveWriter::SubmitDone(PackItem item) {
+    if (InTurn()) {
+        DeliverItem(batch_, item);
+        return;
+    }
+    AddToBatch(std::move(item), 0);
+}
+
+void ArchiveWriter::AddToBatch(PackItem item, uint64_t bytes) {
+    batch_.items.push_back(std::move(item));
+    batch_bytes_ += kItemBytes + JobBytes(bytes);
+    if (batch_bytes_ >= kBatchBytes || batch_.items.size() >= kBatchFiles)
+        SubmitBatch();
+}
+
+void ArchiveWriter::SubmitBatch() {
+    if (batch_.items.empty())
+        return;
+    size_t cost = static_cast<size_t>(std::max<uint64_t>(kJobFloor, batch_bytes_));
+    PackBatch batch = std::move(batch_);
+    batch_ = NewBatch();
+    batch_bytes_ = 0;
+    pipeline_->Submit(BatchJob{std::move(batch)}, cost,
+                      [this](BatchJob& done) { DeliverBatch(done.batch); });
+}
+
+PackBatch ArchiveWriter::NewBatch() {
+    PackBatch batch;
+    for (std::vector<unsigned char>* buffer : {&batch.input, &batch.output}) {
+        if (spare_buffers_.empty())
+            break;
+        *buffer = std::move(spare_buffers_.back());
+        spare_buffers_.pop_back();
+    }
+    batch.piece_limit = piece_limit_;
+    batch.copy_locked = (mode_ & ModeCopyLocked) != 0;
+    return batch;
+}
+
+void ArchiveWriter::DeliverBatch(PackBatch& batch) {
+    const bool was_delivering = delivering_;
+    delivering_ = true;
+    for (PackItem& item : batch.items) {
+        if (!failed_path_.empty())
+            break; // the run gives up: nothing after the failed piece is written
+        DeliverItem(batch, item);
+    }
+    delivering_ = was_delivering;
+    // Kept for later jobs, so that memory is taken once and not per job.
+    spare_buffers_.push_back(std::move(batch.input));
+    spare_buffers_.push_back(std::move(batch.output));
+}
+
+void ArchiveWriter::DeliverItem(PackBatch& batch, PackItem& item) {
+    switch (item.kind) {
+    case PackItem::Kind::kNote:
+        ReportNote(item.path, item.reason);
+        FileDone();
+        return;
+    case PackItem::Kind::kUnstorableName:
+        ReportUnstorableName(mode_, item.path, item.reason);
+        FileDone();
+        return;
+    case PackItem::Kind::kLeftOut:
+        ReportLeftOut(mode_, item.path, "error code = " + std::to_string(item.failure.cause),
+                      item.failure.cause, platform::DescribeOpenFailure(item.failure));
+        FileDone();
+        return;
+    case PackItem::Kind::kFileEnd:
+        FileDone();
+        return;
+    case PackItem::Kind::kEmptyEntry:
+        archive_.Write(item.header.data(), item.header.size());
+        return;
+    case PackItem::Kind::kWholeFile:
+        if (!pipeline_) {
+            StoreHere(item.path, item.entry_name);
+            return;
+        }
+        break;
+    case PackItem::Kind::kPiece:
+        break;
+    }
+    switch (item.outcome) {
+    case PackItem::Outcome::kReadFailed:
+        std::rethrow_exception(item.read_error);
+    case PackItem::Outcome::kCompressFailed:
+        failed_path_ = item.path.IsEmpty() ? item.entry_name : item.path.str();
+        return;
+    case PackItem::Outcome::kOpenFailed:
+        ReportOpenFailure(item.path, item.failure);
+        return;
+    case PackItem::Outcome::kStoreHere:
+        StoreHere(item.path, item.entry_name);
+        return;
+    case PackItem::Outcome::kEntry:
+        break;
+    }
+    // A smaller work block may have cut the piece limit since the job left:
+    // the file is then stored here, cut as a serial run would cut it.
+    if (item.kind == PackItem::Kind::kWholeFile && item.input_size > piece_limit_) {
+        StoreHere(item.path, item.entry_name);
+        return;
+    }
+    archive_.Write(item.header.data(), item.header.size());
+    if (item.payload_size > 0)
+        archive_.Write(batch.output.data() + item.payload_begin, item.payload_size);
+    if (item.input_size > 0) {
+        progress_.bytes_done += item.input_size;
+        Report(item.path.str());
+    }
+    if (item.kind == PackItem::Kind::kWholeFile)
+        FileDone();
 }
 
 ArchiveWriter::Stored ArchiveWriter::StoreFile(CFile& source, const std::string& entry_name,
@@ -67,20 +270,25 @@ ArchiveWriter::Stored ArchiveWriter::StoreFile(CFile& source, const std::string&
     // 64-bit, so that a file of 4 GiB or more is stored as all its chunks.
     const uint64_t length = source.GetLengthAtOpen();
     if (length == 0) {
-        PieceJob empty;
-        empty.encoded = EmptyPiece(entry_name);
-        if (pipeline_)
-            pipeline_->SubmitDone(std::move(empty), kJobFloor, [this](PieceJob& job) {
-                Deliver(job.result, job.encoded, job.input.size(), job.name, job.listed_path);
-            });
-        else
-            WritePiece(archive_, empty.encoded);
+        WritePieceInTurn(EmptyPiece(entry_name), listed_path);
         return Stored::kStored;
     }
     if (length > piece_limit_ && format::UnstorableChunkedNameReason(entry_name))
         return Stored::kNameUnstorable; // nothing of it is written
-    return pipeline_ ? StoreInParallel(source, entry_name, listed_path, length)
-                     : StoreSerially(source, entry_name, listed_path, length);
+    return InTurn() ? StoreSerially(source, entry_name, listed_path, length)
+                    : StoreInParallel(source, entry_name, listed_path, length);
+}
+
+void ArchiveWriter::WritePieceInTurn(const EncodedPiece& piece, const std::string& listed_path) {
+    if (InTurn()) {
+        WritePiece(archive_, piece);
+        return;
+    }
+    PackItem item;
+    item.kind = PackItem::Kind::kEmptyEntry;
+    item.path = CString(listed_path);
+    item.header = piece.header;
+    AddToBatch(std::move(item), 0);
 }
 
 ArchiveWriter::Stored ArchiveWriter::StoreSerially(CFile& source, const std::string& entry_name,
@@ -122,52 +330,32 @@ ArchiveWriter::Stored ArchiveWriter::StoreSerially(CFile& source, const std::str
 ArchiveWriter::Stored ArchiveWriter::StoreInParallel(CFile& source, const std::string& entry_name,
                                                      const std::string& listed_path,
                                                      uint64_t length) {
-    auto deliver = [this](PieceJob& job) {
-        Deliver(job.result, job.encoded, job.input.size(), job.name, job.listed_path);
-    };
+    SubmitBatch();
     uint64_t remaining = length;
-    for (uint32_t index = 0; remaining > 0; ++index) {
+    for (uint32_t index = 0; remaining > 0 && failed_path_.empty(); ++index) {
         uint32_t piece = static_cast<uint32_t>(std::min<uint64_t>(remaining, piece_limit_));
-        PieceJob job;
-        job.input.resize(piece);
-        uint32_t got = ReadPiece(source, job.input.data(), piece);
+        PackItem item;
+        item.kind = PackItem::Kind::kPiece;
+        item.path = CString(listed_path);
+        item.entry_name = piece == length ? entry_name : format::ChunkName(entry_name, index);
+        if (batch_.input.size() < piece)
+            batch_.input.resize(piece);
+        uint32_t got = ReadPiece(source, batch_.input.data(), piece);
         if (got == 0) {
-            if (index == 0) {
-                job.encoded = EmptyPiece(entry_name);
-                pipeline_->SubmitDone(std::move(job), kJobFloor, deliver);
-            }
+            if (index == 0)
+                WritePieceInTurn(EmptyPiece(entry_name), listed_path);
             break;
         }
-        job.input.resize(got);
-        job.name = piece == length ? entry_name : format::ChunkName(entry_name, index);
-        job.listed_path = listed_path;
-        size_t cost = std::max<size_t>(kJobFloor, size_t(got) + compressBound(got));
-        if (got <= kCompressHere) {
-            job.result = EncodePieceAlone(deflater_, job.input.data(), got, job.name, job.encoded);
-            pipeline_->SubmitDone(std::move(job), cost, deliver);
-        } else {
-            pipeline_->Submit(std::move(job), cost, deliver);
-        }
+        item.input_size = got;
+        batch_.items.push_back(std::move(item));
+        batch_bytes_ = kItemBytes + JobBytes(got);
+        SubmitBatch();
         if (got < piece)
             break;
         remaining -= piece;
     }
+    SubmitBatch();
     return failed_path_.empty() ? Stored::kStored : Stored::kNoMemory;
-}
-
-void ArchiveWriter::Deliver(int result, const EncodedPiece& encoded, size_t input_size,
-                            const std::string& name, const std::string& listed_path) {
-    if (!failed_path_.empty())
-        return; // the run gives up: nothing after the failed piece is written
-    if (result != Z_OK) {
-        failed_path_ = listed_path.empty() ? name : listed_path;
-        return;
-    }
-    WritePiece(archive_, encoded);
-    if (input_size > 0) {
-        progress_.bytes_done += input_size;
-        Report(listed_path);
-    }
 }
 
 void ArchiveWriter::FileDone() {
@@ -175,14 +363,12 @@ void ArchiveWriter::FileDone() {
 }
 
 ArchiveWriter::Stored ArchiveWriter::Finish() {
-    if (pipeline_)
-        pipeline_->Finish([this](PieceJob& job) {
-            Deliver(job.result, job.encoded, job.input.size(), job.name, job.listed_path);
-        });
-    if (!failed_path_.empty()) {
-        GiveUp();
-        return Stored::kNoMemory;
+    if (pipeline_) {
+        SubmitBatch();
+        pipeline_->Finish([this](BatchJob& job) { DeliverBatch(job.batch); });
     }
+    if (!failed_path_.empty())
+        return Stored::kNoMemory;
     archive_.Flush();
     block_.Release();
     progress_.finished = true;
@@ -236,54 +422,32 @@ int CekZipEngine::DoZip2() {
         engine::ArchiveReplacement replacement(ZipFile);
         engine::ArchiveWriter writer(replacement.file(), static_cast<uint64_t>(FileList.GetCount()),
                                      ekzip::ProgressWanted() ? ListedBytes(FileList) : 0,
-                                     extension_->threads);
-        auto temp_dir = [this] { return GetTempDir(); };
+                                     extension_->threads, Mode, [this] { return GetTempDir(); });
+        using Listed = engine::ArchiveWriter::Listed;
         const CStringList& files = FileList;
-        for (POSITION pos = files.GetHeadPosition(); pos;) {
+        bool going = true;
+        for (POSITION pos = files.GetHeadPosition(); pos && going;) {
             CString path = files.GetNext(pos);
             if (IsDatabaseFile(path)) {
-                engine::ReportNote(path, "database file, not packed");
-                writer.FileDone();
+                going =
+                    writer.Add(Listed::kDatabase, std::move(path), "", "database file, not packed");
                 continue;
             }
             // The name always comes from the listed path, also when a copy is read.
             std::string entry_name =
                 format::MakeEntryName(path.str(), (Mode & ModeRelativePaths) != 0,
                                       engine::NamingFolder(*extension_, path, CommonPath));
-            if (const char* reason = format::UnstorableNameReason(entry_name, path.str(),
-                                                                  format::NameFormat::kChunked)) {
-                engine::ReportUnstorableName(Mode, path, reason);
-                writer.FileDone();
-                continue;
-            }
-            CFile source;
-            platform::FileError failure;
-            if (!engine::OpenListedFile(path, (Mode & ModeCopyLocked) != 0, temp_dir, source,
-                                        failure)) {
-                engine::ReportLeftOut(Mode, path, "error code = " + std::to_string(failure.cause),
-                                      failure.cause, platform::DescribeOpenFailure(failure));
-                writer.FileDone();
-                continue;
-            }
-            engine::ArchiveWriter::Stored stored = writer.StoreFile(source, entry_name, path.str());
-            source.Close();
-            if (stored == engine::ArchiveWriter::Stored::kNoMemory) {
-                engine::ReportLeftOut(Mode, path, "Could not allocate memory to compress file.", 0,
-                                      "not enough memory");
-                // Nothing of a run that gave up is kept: the old archive stays.
-                writer.GiveUp();
-                return 0;
-            }
-            if (stored == engine::ArchiveWriter::Stored::kNameUnstorable)
-                engine::ReportUnstorableName(Mode, path,
-                                             format::UnstorableChunkedNameReason(entry_name));
-            writer.FileDone();
+            const char* reason =
+                format::UnstorableNameReason(entry_name, path.str(), format::NameFormat::kChunked);
+            going = writer.Add(reason ? Listed::kUnstorableName : Listed::kStore, std::move(path),
+                               std::move(entry_name), reason);
         }
         if (writer.Finish() == engine::ArchiveWriter::Stored::kNoMemory) {
-            // A piece compressed side by side could not get the compressor's memory.
             engine::ReportLeftOut(Mode, CString(writer.failed_path()),
                                   "Could not allocate memory to compress file.", 0,
                                   "not enough memory");
+            // Nothing of a run that gave up is kept: the old archive stays.
+            writer.GiveUp();
             return 0;
         }
         replacement.Commit(engine::SyncArchives(Mode));

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "engine/buffered_output.h"
+#include "engine/pack_batch.h"
 #include "engine/piece_writer.h"
 #include "engine/work_block.h"
 #include "format/deflater.h"
@@ -13,6 +14,7 @@
 #include "framework/ui.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -26,6 +28,10 @@ class ArchiveWriter {
 public:
     // files_total and bytes_total are what progress reports count towards.
     ArchiveWriter(CFile& archive, uint64_t files_total, uint64_t bytes_total, unsigned threads = 1);
+    // The same, for a run over listed files: mode chooses the messages and
+    // the copying of locked files, into the folder copy_folder() names.
+    ArchiveWriter(CFile& archive, uint64_t files_total, uint64_t bytes_total, unsigned threads,
+                  int mode, std::function<CString()> copy_folder);
     ~ArchiveWriter();
     ArchiveWriter(const ArchiveWriter&) = delete;
     ArchiveWriter& operator=(const ArchiveWriter&) = delete;
@@ -40,6 +46,13 @@ public:
     // the file had when it was opened, and only the bytes it yields. When
     // the name cannot carry chunks nothing of the file is written.
     Stored StoreFile(CFile& source, const std::string& entry_name, const std::string& listed_path);
+    // One listed file, in list order: stored, or passed over with its note
+    // or its message. With several threads it is opened, read and
+    // compressed on a worker, and what a host sees of it comes later, in
+    // list order, on this thread. False once the run has to give up for
+    // lack of memory (failed_path() names the file).
+    enum class Listed { kStore, kDatabase, kUnstorableName };
+    bool Add(Listed kind, CString path, std::string entry_name, const char* reason = nullptr);
     // Counts one listed file as dealt with, stored or passed over.
     void FileDone();
     // Writes everything still in flight and the buffer, then makes the last
@@ -54,13 +67,23 @@ public:
     uint32_t piece_limit() const { return piece_limit_; }
 
 private:
+    // Opens the file here, copying it when it is locked, stores and reports it.
+    void StoreHere(const CString& path, const std::string& entry_name);
+    // Whether what is stored now can be written at once: one thread, or
+    // every job before it delivered.
+    bool InTurn() const;
+    void WritePieceInTurn(const EncodedPiece& piece, const std::string& listed_path);
+    void AddToBatch(PackItem item, uint64_t bytes);
+    void SubmitBatch();
+    void SubmitDone(PackItem item);
+    void DeliverBatch(PackBatch& batch);
+    void DeliverItem(PackBatch& batch, PackItem& item);
+    void ReportOpenFailure(const CString& path, const platform::FileError& failure);
+    PackBatch NewBatch();
     Stored StoreSerially(CFile& source, const std::string& entry_name,
                          const std::string& listed_path, uint64_t length);
     Stored StoreInParallel(CFile& source, const std::string& entry_name,
                            const std::string& listed_path, uint64_t length);
-    // Writes one piece compressed elsewhere, in its turn.
-    void Deliver(int result, const EncodedPiece& encoded, size_t input_size,
-                 const std::string& name, const std::string& listed_path);
     void Report(const std::string& listed_path);
 
     BufferedOutput archive_;
@@ -68,7 +91,13 @@ private:
     WorkBlock block_;
     uint32_t piece_limit_;
     Progress progress_;
+    int mode_ = 0;
+    std::function<CString()> copy_folder_;
     std::unique_ptr<ParallelPieces> pipeline_; // null with one thread
+    PackBatch batch_;                          // files gathered for the next job
+    uint64_t batch_bytes_ = 0;
+    bool delivering_ = false; // jobs are being delivered: this is the turn of the one at hand
+    std::vector<std::vector<unsigned char>> spare_buffers_; // of jobs delivered
     std::string failed_path_;
 };
 

@@ -38,6 +38,10 @@ bool PathExists(const std::string& path);
 uint32_t GetFileSize32(const std::string& path);
 // The whole size, for callers that keep 64-bit sizes.
 std::optional<uint64_t> GetFileSize64(const std::string& path);
+// The size the file system records for path, without opening the file:
+// cheaper, and only a guess at what an opening will find. Empty when the
+// path names nothing, or a folder.
+std::optional<uint64_t> GetRecordedSize(const std::string& path);
 
 // ---- Folders ---------------------------------------------------------------
 

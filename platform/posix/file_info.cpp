@@ -56,6 +56,13 @@ std::optional<uint64_t> GetFileSize64(const std::string& path) {
     return OpenedFileSize(path);
 }
 
+std::optional<uint64_t> GetRecordedSize(const std::string& path) {
+    struct stat info;
+    if (!StatAnyLength(path, info) || S_ISDIR(info.st_mode))
+        return std::nullopt;
+    return static_cast<uint64_t>(info.st_size);
+}
+
 std::optional<FileId> GetFileId(const std::string& path) {
     struct stat info;
     if (!StatAnyLength(path, info))

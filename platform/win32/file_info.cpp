@@ -37,6 +37,14 @@ std::optional<uint64_t> GetFileSize64(const std::string& path) {
     return static_cast<uint64_t>(size.QuadPart);
 }
 
+std::optional<uint64_t> GetRecordedSize(const std::string& path) {
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data) ||
+        (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+        return std::nullopt;
+    return (static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+}
+
 std::optional<FileId> GetFileId(const std::string& path) {
     // Backup semantics let a folder be opened; sharing everything keeps the
     // query from disturbing anyone.

@@ -1,0 +1,69 @@
+// A batch of listed files for one worker when packing on several threads.
+// The worker opens, reads whole, compresses and closes each small file of
+// the batch, or compresses the one piece of a large file that the calling
+// thread read into it. Everything a host sees (entries written, messages,
+// progress) is left for the calling thread to do, item by item, in list
+// order, so that it comes out as in a serial run.
+#pragma once
+
+#include "format/deflater.h"
+#include "framework/cstring.h"
+#include "platform/platform.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <exception>
+#include <string>
+#include <vector>
+
+namespace ekzip::engine {
+
+struct PackItem {
+    enum class Kind {
+        kNote,           // passed over on purpose: a note for programs
+        kUnstorableName, // the name cannot be stored, for reason
+        kLeftOut,        // could not be opened, for failure
+        kWholeFile,      // opened, read and compressed by the worker
+        kPiece,          // one piece of a large file, read into the batch's input
+        kFileEnd,        // the last piece of a large file is written
+        kEmptyEntry,     // the header of an entry without data, made already
+    };
+    // What the worker made of a kWholeFile or kPiece.
+    enum class Outcome {
+        kEntry,          // header, and payload_size bytes at payload_begin in the output
+        kOpenFailed,     // failure holds why
+        kStoreHere,      // locked or grown past one piece: the calling thread stores it
+        kCompressFailed, // the compressor had no memory
+        kReadFailed,     // read_error holds the file's exception
+    };
+
+    Kind kind = Kind::kWholeFile;
+    CString path;           // as listed
+    std::string entry_name; // of the file, or of the piece
+    const char* reason = nullptr;
+    platform::FileError failure;
+    size_t input_begin = 0;  // kPiece: where its bytes start in the input
+    uint32_t input_size = 0; // kPiece: bytes read; after the work, bytes the entry holds
+
+    Outcome outcome = Outcome::kEntry;
+    std::string header;
+    size_t payload_begin = 0;
+    uint32_t payload_size = 0;
+    std::exception_ptr read_error;
+};
+
+struct PackBatch {
+    std::vector<PackItem> items;
+    // Reused from batch to batch: only their sizes grow, never shrink.
+    std::vector<unsigned char> input;
+    std::vector<unsigned char> output;
+    size_t output_used = 0;
+    uint32_t piece_limit = 0; // a file longer than this is stored by the calling thread
+    bool copy_locked = false; // a file that cannot be opened is tried again from a copy
+};
+
+// The worker's part: opens and compresses the whole files, compresses the
+// pieces. Stops at a file whose read fails: a serial run ends there too.
+void PackBatchItems(PackBatch& batch, format::Deflater& deflater);
+
+} // namespace ekzip::engine
