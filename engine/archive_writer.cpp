@@ -25,7 +25,7 @@ namespace {
 // Bytes of jobs in flight at most, input and output together: enough for
 // every worker to hold a piece of 1 MiB with one more being read. Each job
 // counts at least kJobFloor.
-constexpr size_t kBytesInFlight = 32u << 20;
+constexpr size_t kBytesInFlight = 24u << 20;
 constexpr size_t kJobFloor = 4096;
 // A job gathers small files up to this many bytes or files: handing over
 // costs more than packing one tiny file.
@@ -159,6 +159,8 @@ void ArchiveWriter::SubmitDone(PackItem item) {
 void ArchiveWriter::AddToBatch(PackItem item, uint64_t bytes) {
     batch_.items.push_back(std::move(item));
     batch_bytes_ += kItemBytes + JobBytes(bytes);
+    batch_input_ = std::max(batch_input_, bytes);
+    batch_output_ += JobBytes(bytes) - bytes;
     if (batch_bytes_ >= kBatchBytes || batch_.items.size() >= kBatchFiles)
         SubmitBatch();
 }
@@ -166,24 +168,52 @@ void ArchiveWriter::AddToBatch(PackItem item, uint64_t bytes) {
 void ArchiveWriter::SubmitBatch() {
     if (batch_.items.empty())
         return;
-    size_t cost = static_cast<size_t>(std::max<uint64_t>(kJobFloor, batch_bytes_));
+    if (batch_.input.capacity() < batch_input_)
+        batch_.input = TakeBuffer(batch_input_);
+    batch_.output = TakeBuffer(batch_output_);
+    // The job costs what its buffers hold, or what it is expected to need.
+    uint64_t held = batch_.input.capacity() + batch_.output.capacity();
+    size_t cost = static_cast<size_t>(std::max({uint64_t{kJobFloor}, batch_bytes_, held}));
     PackBatch batch = std::move(batch_);
     batch_ = NewBatch();
-    batch_bytes_ = 0;
     pipeline_->Submit(BatchJob{std::move(batch)}, cost,
                       [this](BatchJob& done) { DeliverBatch(done.batch); });
 }
 
+// The smallest spare buffer that holds size bytes, else the largest one
+// made large enough: buffers are reused, and a small job does not tie up
+// the large buffer of a piece.
+PackBuffer ArchiveWriter::TakeBuffer(uint64_t size) {
+    PackBuffer taken;
+    if (!spare_buffers_.empty()) {
+        auto fits = std::lower_bound(
+            spare_buffers_.begin(), spare_buffers_.end(), size,
+            [](const PackBuffer& buffer, uint64_t wanted) { return buffer.capacity() < wanted; });
+        if (fits == spare_buffers_.end())
+            --fits;
+        taken = std::move(*fits);
+        spare_buffers_.erase(fits);
+    }
+    taken.Reserve(static_cast<size_t>(size));
+    return taken;
+}
+
+void ArchiveWriter::KeepBuffer(PackBuffer buffer) {
+    if (buffer.capacity() == 0)
+        return;
+    auto at = std::lower_bound(
+        spare_buffers_.begin(), spare_buffers_.end(), buffer.capacity(),
+        [](const PackBuffer& spare, size_t capacity) { return spare.capacity() < capacity; });
+    spare_buffers_.insert(at, std::move(buffer));
+}
+
 PackBatch ArchiveWriter::NewBatch() {
     PackBatch batch;
-    for (std::vector<unsigned char>* buffer : {&batch.input, &batch.output}) {
-        if (spare_buffers_.empty())
-            break;
-        *buffer = std::move(spare_buffers_.back());
-        spare_buffers_.pop_back();
-    }
     batch.piece_limit = piece_limit_;
     batch.copy_locked = (mode_ & ModeCopyLocked) != 0;
+    batch_bytes_ = 0;
+    batch_input_ = 0;
+    batch_output_ = 0;
     return batch;
 }
 
@@ -197,8 +227,8 @@ void ArchiveWriter::DeliverBatch(PackBatch& batch) {
     }
     delivering_ = was_delivering;
     // Kept for later jobs, so that memory is taken once and not per job.
-    spare_buffers_.push_back(std::move(batch.input));
-    spare_buffers_.push_back(std::move(batch.output));
+    KeepBuffer(std::move(batch.input));
+    KeepBuffer(std::move(batch.output));
 }
 
 void ArchiveWriter::DeliverItem(PackBatch& batch, PackItem& item) {
@@ -231,25 +261,34 @@ void ArchiveWriter::DeliverItem(PackBatch& batch, PackItem& item) {
     case PackItem::Kind::kPiece:
         break;
     }
-    switch (item.outcome) {
-    case PackItem::Outcome::kReadFailed:
-        std::rethrow_exception(item.read_error);
-    case PackItem::Outcome::kCompressFailed:
-        failed_path_ = item.path.IsEmpty() ? item.entry_name : item.path.str();
-        return;
-    case PackItem::Outcome::kOpenFailed:
+    if (item.outcome == PackItem::Outcome::kOpenFailed) {
         ReportOpenFailure(item.path, item.failure);
         return;
-    case PackItem::Outcome::kStoreHere:
+    }
+    if (item.outcome == PackItem::Outcome::kStoreHere) {
         StoreHere(item.path, item.entry_name);
         return;
-    case PackItem::Outcome::kEntry:
-        break;
     }
-    // A smaller work block may have cut the piece limit since the job left:
-    // the file is then stored here, cut as a serial run would cut it.
-    if (item.kind == PackItem::Kind::kWholeFile && item.input_size > piece_limit_) {
-        StoreHere(item.path, item.entry_name);
+    // The work block grows in list order, as in a serial run, so that a
+    // shortage of memory ends the run or cuts the pieces at the same file.
+    uint32_t piece = item.wanted;
+    if (piece > 0 && !block_.Fit(piece, piece_limit_)) {
+        failed_path_ = item.path.str();
+        return;
+    }
+    if (piece < item.wanted) {
+        // The piece limit fell. A whole file is stored here, cut as a serial
+        // run cuts it; a piece already cut cannot be, and the run gives up.
+        if (item.kind == PackItem::Kind::kWholeFile)
+            StoreHere(item.path, item.entry_name);
+        else
+            failed_path_ = item.path.str();
+        return;
+    }
+    if (item.outcome == PackItem::Outcome::kReadFailed)
+        std::rethrow_exception(item.read_error);
+    if (item.outcome == PackItem::Outcome::kCompressFailed) {
+        failed_path_ = item.path.str();
         return;
     }
     archive_.Write(item.header.data(), item.header.size());
@@ -338,8 +377,8 @@ ArchiveWriter::Stored ArchiveWriter::StoreInParallel(CFile& source, const std::s
         item.kind = PackItem::Kind::kPiece;
         item.path = CString(listed_path);
         item.entry_name = piece == length ? entry_name : format::ChunkName(entry_name, index);
-        if (batch_.input.size() < piece)
-            batch_.input.resize(piece);
+        if (batch_.input.capacity() < piece)
+            batch_.input = TakeBuffer(piece);
         uint32_t got = ReadPiece(source, batch_.input.data(), piece);
         if (got == 0) {
             if (index == 0)
@@ -347,8 +386,10 @@ ArchiveWriter::Stored ArchiveWriter::StoreInParallel(CFile& source, const std::s
             break;
         }
         item.input_size = got;
+        item.wanted = piece;
         batch_.items.push_back(std::move(item));
         batch_bytes_ = kItemBytes + JobBytes(got);
+        batch_output_ = JobBytes(got) - got;
         SubmitBatch();
         if (got < piece)
             break;

@@ -10,18 +10,13 @@ namespace ekzip::engine {
 
 namespace {
 
-unsigned char* GrownTo(std::vector<unsigned char>& buffer, size_t size) {
-    if (buffer.size() < size)
-        buffer.resize(size);
-    return buffer.data();
-}
-
 // Compresses length bytes at input into the batch's output, after what is
 // there, and frames the stream under the item's name.
 void Encode(PackBatch& batch, PackItem& item, const unsigned char* input, uint32_t length,
             format::Deflater& deflater) {
     size_t bound = compressBound(length);
-    unsigned char* out = GrownTo(batch.output, batch.output_used + bound) + batch.output_used;
+    unsigned char* out =
+        batch.output.Reserve(batch.output_used + bound, batch.output_used) + batch.output_used;
     uint32_t produced = static_cast<uint32_t>(bound);
     if (deflater.Compress(out, produced, input, length) != Z_OK) {
         item.outcome = PackItem::Outcome::kCompressFailed;
@@ -60,9 +55,9 @@ void PackWholeFile(PackBatch& batch, PackItem& item, format::Deflater& deflater)
         item.outcome = PackItem::Outcome::kStoreHere; // it grew since the list was made
         return;
     }
-    const uint32_t wanted = static_cast<uint32_t>(length);
-    unsigned char* input = GrownTo(batch.input, wanted);
-    uint32_t got = ReadPiece(source, input, wanted);
+    item.wanted = static_cast<uint32_t>(length);
+    unsigned char* input = batch.input.Reserve(item.wanted);
+    uint32_t got = ReadPiece(source, input, item.wanted);
     // A file that yields nothing at all is kept as an empty file; one that
     // shrank as what it yielded.
     if (got == 0)

@@ -12,7 +12,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <exception>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -44,6 +46,9 @@ struct PackItem {
     platform::FileError failure;
     size_t input_begin = 0;  // kPiece: where its bytes start in the input
     uint32_t input_size = 0; // kPiece: bytes read; after the work, bytes the entry holds
+    // The room a serial run asks of its work block for this piece: the
+    // piece's length when the file was opened; 0 for an empty file.
+    uint32_t wanted = 0;
 
     Outcome outcome = Outcome::kEntry;
     std::string header;
@@ -52,11 +57,34 @@ struct PackItem {
     std::exception_ptr read_error;
 };
 
+// Bytes reused from job to job, without the zero-filling of a vector.
+class PackBuffer {
+public:
+    unsigned char* data() const { return bytes_.get(); }
+    size_t capacity() const { return capacity_; }
+    // Makes room for size bytes, keeping the first kept bytes.
+    unsigned char* Reserve(size_t size, size_t kept = 0) {
+        if (size > capacity_) {
+            std::unique_ptr<unsigned char[]> grown(new unsigned char[size]);
+            if (kept > 0)
+                std::memcpy(grown.get(), bytes_.get(), kept);
+            bytes_ = std::move(grown);
+            capacity_ = size;
+        }
+        return bytes_.get();
+    }
+
+private:
+    std::unique_ptr<unsigned char[]> bytes_;
+    size_t capacity_ = 0;
+};
+
 struct PackBatch {
     std::vector<PackItem> items;
-    // Reused from batch to batch: only their sizes grow, never shrink.
-    std::vector<unsigned char> input;
-    std::vector<unsigned char> output;
+    // Sized by the calling thread for what the items are expected to need,
+    // so that a worker allocates only for a file that grew.
+    PackBuffer input;
+    PackBuffer output;
     size_t output_used = 0;
     uint32_t piece_limit = 0; // a file longer than this is stored by the calling thread
     bool copy_locked = false; // a file that cannot be opened is tried again from a copy
