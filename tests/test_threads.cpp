@@ -8,6 +8,7 @@
 
 #include "support/scratch.h"
 #include "support/scripted_ui.h"
+#include "support/test_hooks.h"
 
 #include <gtest/gtest.h>
 
@@ -119,11 +120,10 @@ ZipRun ZipWithThreads(const ScratchDir& dir, unsigned threads, int mode, bool tr
     if (troubles) {
         std::error_code ignored;
         fs::remove(dir / "tree/vanished.txt", ignored);
-        platform::SetOpenFailureForTesting(dir / "tree/refused.txt", 5);
+        OpenFailure refused(dir / "tree/refused.txt", 5);
         Holder small(dir / ("tree/held/" + HeldName(dir, ".txt")));
         Holder large(dir / ("tree/held/" + HeldName(dir, ".bin")));
         run.result = engine.Zip();
-        platform::SetOpenFailureForTesting("", 0);
         WriteFile(dir / "tree/vanished.txt", "gone before the run");
     } else {
         run.result = engine.Zip();
@@ -167,17 +167,6 @@ TEST(Threads, HostSeesTheSameRunForAnyThreadCount) {
             fs::remove(fs::path(platform::GetTempFolder()) / name, ignored);
     }
 }
-
-// Puts a ceiling on the work block for one test.
-class AllocationLimit {
-public:
-    explicit AllocationLimit(size_t max_bytes) {
-        platform::SetAllocationLimitForTesting(max_bytes);
-    }
-    ~AllocationLimit() { platform::SetAllocationLimitForTesting(SIZE_MAX); }
-    AllocationLimit(const AllocationLimit&) = delete;
-    AllocationLimit& operator=(const AllocationLimit&) = delete;
-};
 
 TEST(Threads, ShortMemoryEndsOrCutsTheRunAtTheSameFile) {
     struct Case {
