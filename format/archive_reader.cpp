@@ -14,6 +14,7 @@ constexpr size_t kBufferSize = 64; // headers and payloads straddle refills
 #else
 constexpr size_t kBufferSize = 0x10000;
 #endif
+constexpr size_t kReadAfterJump = 0x1000;
 // Once redundant leading zeros are dropped, a number line's value is settled
 // by its first few characters (sign and digits saturate long before this),
 // so a longer line changes nothing.
@@ -92,26 +93,33 @@ std::optional<platform::FileId> ArchiveReader::Identity() const {
 }
 
 size_t ArchiveReader::ReadFromSystem(void* dest, size_t count) {
-    if (file_ == platform::kNoFile || position_ >= length_)
+    return ReadAt(position_, dest, count);
+}
+
+size_t ArchiveReader::ReadAt(uint64_t offset, void* dest, size_t count) const {
+    if (file_ == platform::kNoFile || offset >= length_)
         return 0;
-    platform::FileError error;
-    if (handle_position_ != position_) {
-        uint64_t reached = 0;
-        if (!platform::SeekFile(file_, static_cast<int64_t>(position_), platform::SeekFrom::kBegin,
-                                reached, error))
-            return 0;
-        handle_position_ = reached;
+    auto* out = static_cast<unsigned char*>(dest);
+    size_t copied = 0;
+    while (copied < count) {
+        platform::FileError error;
+        size_t done = 0;
+        if (!platform::ReadFileAt(file_, offset + copied, out + copied, count - copied, done,
+                                  error) ||
+            done == 0)
+            break;
+        copied += done;
     }
-    size_t done = 0;
-    if (!platform::ReadFile(file_, dest, count, done, error))
-        return 0;
-    handle_position_ += done;
-    return done;
+    return copied;
 }
 
 bool ArchiveReader::Refill() {
+    // Past a payload passed over, a header is all that is surely wanted:
+    // a walk that passes over large payloads reads little more than headers.
+    const bool jumped = position_ > buffer_start_ + buffer_fill_;
+    const size_t want = jumped ? std::min(kReadAfterJump, buffer_.size()) : buffer_.size();
     buffer_start_ = position_;
-    buffer_fill_ = ReadFromSystem(buffer_.data(), buffer_.size());
+    buffer_fill_ = ReadFromSystem(buffer_.data(), want);
     return buffer_fill_ > 0;
 }
 
