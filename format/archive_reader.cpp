@@ -114,9 +114,9 @@ size_t ArchiveReader::ReadAt(uint64_t offset, void* dest, size_t count) const {
 }
 
 bool ArchiveReader::Refill() {
-    // Past a payload passed over, a header is all that is surely wanted:
-    // a walk that passes over large payloads reads little more than headers.
-    const bool jumped = position_ > buffer_start_ + buffer_fill_;
+    // Past a payload larger than the buffer, a header is all that is surely
+    // wanted: a walk that passes over large payloads reads little else.
+    const bool jumped = position_ > buffer_start_ + buffer_fill_ + buffer_.size();
     const size_t want = jumped ? std::min(kReadAfterJump, buffer_.size()) : buffer_.size();
     buffer_start_ = position_;
     buffer_fill_ = ReadFromSystem(buffer_.data(), want);
@@ -167,6 +167,8 @@ void ArchiveReader::Skip(uint64_t count) {
 bool ArchiveReader::ReadLine(std::string& line, size_t max_kept, bool number, bool& cut,
                              bool& read_any) {
     line.clear();
+    if (!number)
+        return ReadPlainLine(line, max_kept, cut, read_any);
     for (;;) {
         int ch = ReadByte();
         if (ch == kEndOfFile)
@@ -183,8 +185,36 @@ bool ArchiveReader::ReadLine(std::string& line, size_t max_kept, bool number, bo
     }
 }
 
+// A line kept as it is, taken from the buffer a run at a time.
+bool ArchiveReader::ReadPlainLine(std::string& line, size_t max_kept, bool& cut, bool& read_any) {
+    for (;;) {
+        if (position_ < buffer_start_ || position_ >= buffer_start_ + buffer_fill_) {
+            if (!Refill())
+                return false;
+        }
+        const unsigned char* from = buffer_.data() + (position_ - buffer_start_);
+        const size_t available = static_cast<size_t>(buffer_start_ + buffer_fill_ - position_);
+        const auto* end = static_cast<const unsigned char*>(std::memchr(from, '\n', available));
+        const size_t run = end ? static_cast<size_t>(end - from) : available;
+        read_any = true;
+        const size_t kept = std::min(run, max_kept - std::min(max_kept, line.size()));
+        line.append(reinterpret_cast<const char*>(from), kept);
+        if (kept < run)
+            cut = true;
+        position_ += run;
+        if (end) {
+            ++position_; // the line feed
+            return true;
+        }
+    }
+}
+
 HeaderRead ArchiveReader::ReadEntryHeader(EntryHeader& header) {
-    header = EntryHeader();
+    // Reset field by field: the name keeps its room for the next header.
+    header.length = 0;
+    header.compressed_length = 0;
+    header.name_cut = false;
+    header.damage = "";
     bool read_any = false;
     bool number_cut = false;
     if (!ReadLine(header.name, kMaxKeptNameLength, false, header.name_cut, read_any))

@@ -86,6 +86,7 @@ public:
 private:
     // Reads the next bytes from the system into the buffer; false at the end.
     bool Refill();
+    bool ReadPlainLine(std::string& line, size_t max_kept, bool& cut, bool& read_any);
     size_t ReadFromSystem(void* dest, size_t count);
 
     platform::FileHandle file_ = platform::kNoFile;

@@ -28,9 +28,8 @@ constexpr size_t kMaxBatchWeight = size_t(kWholePayloadLimit) + kInflateBlock;
 // so a walk that keeps bytes holds less in flight.
 constexpr size_t kBytesInFlight = 24u << 20;
 constexpr size_t kBytesInFlightKept = 16u << 20;
-// What a batch counts for at least, and each of its headers besides its name.
+// What a batch counts for besides its weight and its headers.
 constexpr size_t kJobFloor = 4096;
-constexpr size_t kHeaderCost = sizeof(EntryHeader) + 64;
 // Spare output buffers kept for later batches, at most.
 constexpr size_t kSpareBytes = 4u << 20;
 
@@ -55,7 +54,9 @@ struct Batch {
 
     bool Inflates() const { return span_end > span_start; }
     size_t Weight() const { return size_t(span_end - span_start) + kept; }
-    size_t Cost() const { return kJobFloor + Weight() + names + entries.size() * kHeaderCost; }
+    size_t Cost() const {
+        return kJobFloor + Weight() + names + entries.capacity() * sizeof(WalkedEntry);
+    }
 };
 
 struct WorkerBuffers {
@@ -192,6 +193,7 @@ HeaderRead ReadEntriesInOrder(ArchiveReader& reader, const EntryWalk& walk, Entr
         }
     };
     Batch batch;
+    batch.entries.reserve(kBatchEntries);
     auto hand_over = [&] {
         if (batch.entries.empty())
             return;
@@ -212,6 +214,7 @@ HeaderRead ReadEntriesInOrder(ArchiveReader& reader, const EntryWalk& walk, Entr
         else
             pipeline.SubmitDone(std::move(batch), cost, deliver);
         batch = Batch();
+        batch.entries.reserve(kBatchEntries);
     };
 
     HeaderRead read;

@@ -99,7 +99,10 @@ public:
         }
         const size_t folders_length = path.size();
         path += Key(parts.name + parts.extension);
-        if (folders_.count(path + '/'))
+        path += '/';
+        const bool is_folder = folders_.count(path) != 0;
+        path.pop_back();
+        if (is_folder)
             return "its name is a folder of an earlier entry";
         // A folder is kept only with all its parents, and only while no file
         // has its name: a known folder settles all the folders above it.
