@@ -20,9 +20,10 @@ namespace {
 // entries, so that a run of small files costs one hand-over, not one each.
 constexpr size_t kBatchWeight = 256u << 10;
 constexpr size_t kBatchEntries = 256;
-// The most one entry that fits in memory weighs; a batch never passes it,
-// which bounds each worker's read buffer.
-constexpr size_t kMaxBatchWeight = size_t(kWholePayloadLimit) + kInflateBlock;
+// A batch of several entries stays within this weight, and one entry alone
+// reads at most kWholePayloadLimit, so each worker's read buffer stays
+// within it too.
+constexpr size_t kMaxBatchWeight = kWholePayloadLimit;
 // Work in flight at most: the batches' weights and their headers. Inflated
 // bytes kept for the taker are real memory, payloads still to read are not,
 // so a walk that keeps bytes holds less in flight.
