@@ -1,8 +1,7 @@
-// Restoring with payloads inflated side by side: the archive is read on the
-// calling thread, each payload that the format inflates whole is inflated
-// on a worker, and every entry reaches the restorer on the calling thread in
-// archive order, so files, messages, Errors and FileList come out as the
-// one-thread walk makes them.
+// Restoring with payloads inflated side by side, through the in-order entry
+// reader: every entry reaches the restorer on the calling thread in archive
+// order, so files, messages, Errors and FileList come out as the one-thread
+// walk makes them.
 #pragma once
 
 #include "engine/entry_restorer.h"

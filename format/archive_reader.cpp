@@ -14,6 +14,7 @@ constexpr size_t kBufferSize = 64; // headers and payloads straddle refills
 #else
 constexpr size_t kBufferSize = 0x10000;
 #endif
+constexpr size_t kReadAfterJump = 0x1000;
 // Once redundant leading zeros are dropped, a number line's value is settled
 // by its first few characters (sign and digits saturate long before this),
 // so a longer line changes nothing.
@@ -92,26 +93,33 @@ std::optional<platform::FileId> ArchiveReader::Identity() const {
 }
 
 size_t ArchiveReader::ReadFromSystem(void* dest, size_t count) {
-    if (file_ == platform::kNoFile || position_ >= length_)
+    return ReadAt(position_, dest, count);
+}
+
+size_t ArchiveReader::ReadAt(uint64_t offset, void* dest, size_t count) const {
+    if (file_ == platform::kNoFile || offset >= length_)
         return 0;
-    platform::FileError error;
-    if (handle_position_ != position_) {
-        uint64_t reached = 0;
-        if (!platform::SeekFile(file_, static_cast<int64_t>(position_), platform::SeekFrom::kBegin,
-                                reached, error))
-            return 0;
-        handle_position_ = reached;
+    auto* out = static_cast<unsigned char*>(dest);
+    size_t copied = 0;
+    while (copied < count) {
+        platform::FileError error;
+        size_t done = 0;
+        if (!platform::ReadFileAt(file_, offset + copied, out + copied, count - copied, done,
+                                  error) ||
+            done == 0)
+            break;
+        copied += done;
     }
-    size_t done = 0;
-    if (!platform::ReadFile(file_, dest, count, done, error))
-        return 0;
-    handle_position_ += done;
-    return done;
+    return copied;
 }
 
 bool ArchiveReader::Refill() {
+    // Past a payload larger than the buffer, a header is all that is surely
+    // wanted: a walk that passes over large payloads reads little else.
+    const bool jumped = position_ > buffer_start_ + buffer_fill_ + buffer_.size();
+    const size_t want = jumped ? std::min(kReadAfterJump, buffer_.size()) : buffer_.size();
     buffer_start_ = position_;
-    buffer_fill_ = ReadFromSystem(buffer_.data(), buffer_.size());
+    buffer_fill_ = ReadFromSystem(buffer_.data(), want);
     return buffer_fill_ > 0;
 }
 
@@ -159,6 +167,8 @@ void ArchiveReader::Skip(uint64_t count) {
 bool ArchiveReader::ReadLine(std::string& line, size_t max_kept, bool number, bool& cut,
                              bool& read_any) {
     line.clear();
+    if (!number)
+        return ReadPlainLine(line, max_kept, cut, read_any);
     for (;;) {
         int ch = ReadByte();
         if (ch == kEndOfFile)
@@ -175,8 +185,36 @@ bool ArchiveReader::ReadLine(std::string& line, size_t max_kept, bool number, bo
     }
 }
 
+// A line kept as it is, taken from the buffer a run at a time.
+bool ArchiveReader::ReadPlainLine(std::string& line, size_t max_kept, bool& cut, bool& read_any) {
+    for (;;) {
+        if (position_ < buffer_start_ || position_ >= buffer_start_ + buffer_fill_) {
+            if (!Refill())
+                return false;
+        }
+        const unsigned char* from = buffer_.data() + (position_ - buffer_start_);
+        const size_t available = static_cast<size_t>(buffer_start_ + buffer_fill_ - position_);
+        const auto* end = static_cast<const unsigned char*>(std::memchr(from, '\n', available));
+        const size_t run = end ? static_cast<size_t>(end - from) : available;
+        read_any = true;
+        const size_t kept = std::min(run, max_kept - std::min(max_kept, line.size()));
+        line.append(reinterpret_cast<const char*>(from), kept);
+        if (kept < run)
+            cut = true;
+        position_ += run;
+        if (end) {
+            ++position_; // the line feed
+            return true;
+        }
+    }
+}
+
 HeaderRead ArchiveReader::ReadEntryHeader(EntryHeader& header) {
-    header = EntryHeader();
+    // Reset field by field: the name keeps its room for the next header.
+    header.length = 0;
+    header.compressed_length = 0;
+    header.name_cut = false;
+    header.damage = "";
     bool read_any = false;
     bool number_cut = false;
     if (!ReadLine(header.name, kMaxKeptNameLength, false, header.name_cut, read_any))

@@ -62,6 +62,9 @@ public:
     // Moves forward by count bytes; the position may pass the end, after
     // which every read meets the end of the file.
     void Skip(uint64_t count);
+    // Reads up to count bytes from offset, fewer only at the end of the
+    // file, without moving the position; safe on several threads at once.
+    size_t ReadAt(uint64_t offset, void* dest, size_t count) const;
 
     // Reads one entry header: the name, the length and the compressed
     // length, each line ended by a line feed. Anything but kEntry means the
@@ -83,14 +86,14 @@ public:
 private:
     // Reads the next bytes from the system into the buffer; false at the end.
     bool Refill();
+    bool ReadPlainLine(std::string& line, size_t max_kept, bool& cut, bool& read_any);
     size_t ReadFromSystem(void* dest, size_t count);
 
     platform::FileHandle file_ = platform::kNoFile;
     uint64_t length_ = 0;
-    uint64_t position_ = 0;        // logical read position in the file
-    uint64_t handle_position_ = 0; // where the next system read starts
-    uint64_t buffer_start_ = 0;    // file offset of buffer_[0]
-    size_t buffer_fill_ = 0;       // valid bytes in buffer_
+    uint64_t position_ = 0;     // logical read position in the file
+    uint64_t buffer_start_ = 0; // file offset of buffer_[0]
+    size_t buffer_fill_ = 0;    // valid bytes in buffer_
     std::vector<unsigned char> buffer_;
 };
 

@@ -6,70 +6,162 @@
 
 #include <algorithm>
 #include <new>
+#include <utility>
 #include <vector>
 
 namespace ekzip::format {
 
 namespace {
 
-// Payloads and their output in flight at most.
+// The calling thread only walks headers; workers read the payloads
+// themselves, a batch of consecutive entries at a time, with positioned
+// reads of the archive. A batch is handed over once it weighs this much
+// (payload bytes to read and inflated bytes kept) or holds this many
+// entries, so that a run of small files costs one hand-over, not one each.
+constexpr size_t kBatchWeight = 256u << 10;
+constexpr size_t kBatchEntries = 256;
+// A batch of several entries stays within this weight, and one entry alone
+// reads at most kWholePayloadLimit, so each worker's read buffer stays
+// within it too.
+constexpr size_t kMaxBatchWeight = kWholePayloadLimit;
+// Work in flight at most: the batches' weights and their headers. Inflated
+// bytes kept for the taker are real memory, payloads still to read are not,
+// so a walk that keeps bytes holds less in flight.
 constexpr size_t kBytesInFlight = 24u << 20;
-// What a job counts for at least, so that a run of empty entries stays bounded.
+constexpr size_t kBytesInFlightKept = 16u << 20;
+// What a batch counts for besides its weight and its headers.
 constexpr size_t kJobFloor = 4096;
-// Payloads up to this size are inflated on the calling thread: cheaper
-// there than handed over.
-constexpr uint32_t kInflateHere = 1024;
+// Spare output buffers kept for later batches, at most.
+constexpr size_t kSpareBytes = 4u << 20;
 
-struct InflateJob {
+struct WalkedEntry {
     EntryHeader header;
-    uint64_t remaining = 0;
-    std::vector<unsigned char> payload;
+    uint64_t remaining = 0;  // the archive's bytes after the header
+    uint64_t payload_at = 0; // where the payload starts in the archive
+    bool inflate = false;    // false: the outcome was settled when it was read
     InflateOutcome outcome;
-    std::vector<unsigned char> bytes;
-    bool keep_bytes = false;
+    size_t bytes_at = 0; // its inflated bytes within the batch's bytes
+    size_t bytes_count = 0;
 };
 
-void Inflate(InflateJob& job, InflateBuffer& inflated) {
-    try {
-        job.outcome =
-            InflatePayload(job.payload.data(), job.header, inflated,
-                           [&job](const unsigned char* bytes, size_t count) {
-                               if (job.keep_bytes)
-                                   job.bytes.insert(job.bytes.end(), bytes, bytes + count);
-                               return true;
-                           });
-    } catch (const std::bad_alloc&) {
-        job.bytes.clear();
-        job.outcome.status = InflateStatus::kNoMemory;
+struct Batch {
+    std::vector<WalkedEntry> entries;
+    // The archive bytes that the payloads to inflate lie in.
+    uint64_t span_start = 0;
+    uint64_t span_end = 0;
+    size_t kept = 0; // inflated bytes the taker will get
+    size_t names = 0;
+    std::vector<unsigned char> bytes;
+
+    bool Inflates() const { return span_end > span_start; }
+    size_t Weight() const { return size_t(span_end - span_start) + kept; }
+    size_t Cost() const {
+        return kJobFloor + Weight() + names + entries.capacity() * sizeof(WalkedEntry);
     }
-    if (job.outcome.status != InflateStatus::kExact)
-        job.bytes.clear();
-    job.payload = std::vector<unsigned char>();
+};
+
+struct WorkerBuffers {
+    InflateBuffer payloads;
+    InflateBuffer inflated;
+};
+
+void InflateOne(WalkedEntry& entry, const unsigned char* payload, InflateBuffer& inflated,
+                std::vector<unsigned char>& bytes, bool keep_bytes) {
+    const size_t start = bytes.size();
+    try {
+        entry.outcome = InflatePayload(payload, entry.header, inflated,
+                                       [&](const unsigned char* block, size_t count) {
+                                           if (keep_bytes)
+                                               bytes.insert(bytes.end(), block, block + count);
+                                           return true;
+                                       });
+    } catch (const std::bad_alloc&) {
+        entry.outcome = InflateOutcome();
+        entry.outcome.status = InflateStatus::kNoMemory;
+    }
+    if (entry.outcome.status != InflateStatus::kExact)
+        bytes.resize(start);
+    entry.bytes_at = start;
+    entry.bytes_count = bytes.size() - start;
 }
 
-// Settles what can be settled before inflating: a payload that cannot be
-// what its header says, or one cut short. True when the payload was read
-// whole and waits to be inflated; ends is set when reading cannot go on.
-bool ReadPayload(ArchiveReader& reader, InflateJob& job, bool& ends) {
-    const EntryHeader& header = job.header;
-    switch (CheckPayloadBacking(header.length, header.compressed_length, job.remaining)) {
+// A worker's part: reads the batch's span at once and inflates each payload
+// in it. Without room for the span, each payload is read alone, so that an
+// entry lacks memory exactly when one thread would lack it.
+void InflateBatch(Batch& batch, WorkerBuffers& buffers, const ArchiveReader& reader,
+                  bool keep_bytes) {
+    if (!batch.Inflates())
+        return;
+    const size_t span = size_t(batch.span_end - batch.span_start);
+    const bool whole_span = buffers.payloads.Reserve(uint32_t(span));
+    const size_t span_read =
+        whole_span ? reader.ReadAt(batch.span_start, buffers.payloads.data(), span) : 0;
+    for (WalkedEntry& entry : batch.entries) {
+        if (!entry.inflate)
+            continue;
+        const uint32_t length = entry.header.compressed_length;
+        const unsigned char* payload = nullptr;
+        if (whole_span) {
+            const size_t offset = size_t(entry.payload_at - batch.span_start);
+            if (offset + length <= span_read)
+                payload = buffers.payloads.data() + offset;
+        } else if (!buffers.payloads.Reserve(length)) {
+            entry.outcome.status = InflateStatus::kNoMemory;
+            continue;
+        } else if (reader.ReadAt(entry.payload_at, buffers.payloads.data(), length) == length) {
+            payload = buffers.payloads.data();
+        }
+        if (!payload) {
+            entry.outcome.status = InflateStatus::kCutShort; // the file shrank after all
+            continue;
+        }
+        InflateOne(entry, payload, buffers.inflated, batch.bytes, keep_bytes);
+    }
+}
+
+// Settles what the header alone settles: a payload that runs past the end
+// of the archive (reading ends), or one that cannot inflate to its length.
+// Otherwise the payload is left to a worker and passed over here.
+void SettleOrPass(ArchiveReader& reader, WalkedEntry& entry, bool& ends) {
+    const EntryHeader& header = entry.header;
+    if (header.length == 0)
+        return;
+    switch (CheckPayloadBacking(header.length, header.compressed_length, entry.remaining)) {
     case PayloadBacking::kPayloadCutShort:
-        job.outcome.status = InflateStatus::kCutShort;
+        entry.outcome.status = InflateStatus::kCutShort;
         ends = true;
-        return false;
+        return;
     case PayloadBacking::kLengthTooLarge:
-        reader.Skip(header.compressed_length);
-        job.outcome.status = InflateStatus::kUnbacked;
-        return false;
+        entry.outcome.status = InflateStatus::kUnbacked;
+        break;
     case PayloadBacking::kBacked:
+        entry.inflate = true;
         break;
     }
-    job.payload.resize(header.compressed_length);
-    if (reader.Read(job.payload.data(), job.payload.size()) != job.payload.size()) {
-        job.outcome.status = InflateStatus::kCutShort; // the file shrank after all
-        ends = true;
-        return false;
+    reader.Skip(header.compressed_length);
+}
+
+// Adds the entry to the batch; false when the batch must go first, as the
+// entry would make it pass its greatest weight.
+bool AddToBatch(Batch& batch, WalkedEntry& entry, bool keep_bytes) {
+    uint64_t start = batch.span_start;
+    uint64_t end = batch.span_end;
+    size_t kept = batch.kept;
+    if (entry.inflate) {
+        const uint64_t payload_end = entry.payload_at + entry.header.compressed_length;
+        if (!batch.Inflates())
+            start = entry.payload_at;
+        end = payload_end;
+        if (keep_bytes)
+            kept += entry.header.length;
     }
+    if (!batch.entries.empty() && size_t(end - start) + kept > kMaxBatchWeight)
+        return false;
+    batch.span_start = start;
+    batch.span_end = end;
+    batch.kept = kept;
+    batch.names += entry.header.name.size();
+    batch.entries.push_back(std::move(entry));
     return true;
 }
 
@@ -77,48 +169,84 @@ bool ReadPayload(ArchiveReader& reader, InflateJob& job, bool& ends) {
 
 HeaderRead ReadEntriesInOrder(ArchiveReader& reader, const EntryWalk& walk, EntryTaker& taker,
                               EntryHeader& header) {
-    platform::OrderedPipeline<InflateJob, InflateBuffer> pipeline(walk.threads, kBytesInFlight,
-                                                                  Inflate);
-    InflateBuffer here;
+    const bool keep_bytes = walk.keep_bytes;
+    platform::OrderedPipeline<Batch, WorkerBuffers> pipeline(
+        walk.threads, keep_bytes ? kBytesInFlightKept : kBytesInFlight,
+        [&reader, keep_bytes](Batch& batch, WorkerBuffers& buffers) {
+            InflateBatch(batch, buffers, reader, keep_bytes);
+        });
+    // Output buffers come back after delivery and serve later batches, so
+    // that a run does not allocate one per batch.
+    std::vector<std::vector<unsigned char>> spare;
+    size_t spare_bytes = 0;
     bool go_on = true;
-    auto deliver = [&](InflateJob& job) {
-        if (go_on) // nothing after an entry that ends the walk is taken
-            go_on = taker.TakeSettled(job.header, job.remaining, job.outcome, job.bytes.data(),
-                                      job.bytes.size());
+    auto deliver = [&](Batch& batch) {
+        for (const WalkedEntry& entry : batch.entries) {
+            if (!go_on)
+                break; // nothing after an entry that ends the walk is taken
+            go_on = taker.TakeSettled(entry.header, entry.remaining, entry.outcome,
+                                      batch.bytes.data() + entry.bytes_at, entry.bytes_count);
+        }
+        if (spare_bytes + batch.bytes.capacity() <= kSpareBytes && batch.bytes.capacity() > 0) {
+            spare_bytes += batch.bytes.capacity();
+            batch.bytes.clear();
+            spare.push_back(std::move(batch.bytes));
+        }
+    };
+    Batch batch;
+    batch.entries.reserve(kBatchEntries);
+    auto hand_over = [&] {
+        if (batch.entries.empty())
+            return;
+        if (keep_bytes && !spare.empty()) {
+            batch.bytes = std::move(spare.back());
+            spare.pop_back();
+            spare_bytes -= batch.bytes.capacity();
+        }
+        // Made here, where it is freed, so that no worker's heap keeps it.
+        try {
+            batch.bytes.reserve(batch.kept);
+        } catch (const std::bad_alloc&) {
+            // Each entry of the batch finds out for itself.
+        }
+        const size_t cost = batch.Cost();
+        if (batch.Inflates())
+            pipeline.Submit(std::move(batch), cost, deliver);
+        else
+            pipeline.SubmitDone(std::move(batch), cost, deliver);
+        batch = Batch();
+        batch.entries.reserve(kBatchEntries);
     };
 
     HeaderRead read;
     while ((read = reader.ReadEntryHeader(header)) == HeaderRead::kEntry) {
-        InflateJob job;
-        job.header = header;
-        job.remaining = reader.Remaining();
-        job.keep_bytes = walk.keep_bytes;
+        WalkedEntry entry;
+        entry.header = header;
+        entry.remaining = reader.Remaining();
+        entry.payload_at = reader.Position();
         if (header.length != 0 && !FitsInMemory(header)) {
             // Read in place, in its turn: what is in flight goes first.
+            hand_over();
             pipeline.Finish(deliver);
             if (!go_on)
                 break;
-            go_on = taker.TakeInPlace(reader, header, job.remaining);
-        } else if (header.length == 0) {
-            pipeline.SubmitDone(std::move(job), kJobFloor, deliver); // no payload
+            go_on = taker.TakeInPlace(reader, header, entry.remaining);
         } else {
             bool ends = false;
-            if (!ReadPayload(reader, job, ends)) {
-                pipeline.SubmitDone(std::move(job), kJobFloor, deliver);
-                if (ends)
-                    break;
-            } else if (header.compressed_length <= kInflateHere) {
-                Inflate(job, here);
-                pipeline.SubmitDone(std::move(job), kJobFloor, deliver);
-            } else {
-                size_t cost = std::max<size_t>(kJobFloor, size_t(header.compressed_length) +
-                                                              size_t(header.length));
-                pipeline.Submit(std::move(job), cost, deliver);
+            SettleOrPass(reader, entry, ends);
+            if (!AddToBatch(batch, entry, keep_bytes)) {
+                hand_over();
+                AddToBatch(batch, entry, keep_bytes);
             }
+            if (ends || batch.Weight() >= kBatchWeight || batch.entries.size() >= kBatchEntries)
+                hand_over();
+            if (ends)
+                break;
         }
         if (!go_on || reader.Position() == walk.archive_end)
             break;
     }
+    hand_over();
     pipeline.Finish(deliver);
     return go_on ? read : HeaderRead::kEntry;
 }

@@ -1,6 +1,6 @@
 // Reading an archive's entries in order while their payloads are inflated
-// side by side: the archive is walked on the calling thread, each payload
-// that the format inflates whole is inflated on a worker, and every entry
+// side by side: the calling thread walks the headers, workers read and
+// inflate each payload that the format inflates whole, and every entry
 // reaches its taker on the calling thread in archive order, so that whatever
 // the taker makes of them comes out as the one-thread walk makes it.
 #pragma once

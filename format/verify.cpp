@@ -16,9 +16,9 @@
 #include "platform/platform.h"
 
 #include <algorithm>
-#include <set>
 #include <string>
 #include <thread>
+#include <unordered_set>
 #include <vector>
 
 namespace ekzip {
@@ -82,8 +82,9 @@ public:
     // restored beside the earlier ones, or empty.
     std::string Claim(const std::string& base) {
         format::PathParts parts = format::SplitEntryName(base);
+        // The folders as one key ("a/b/"), and where each of them ends in it.
         std::string path;
-        std::vector<std::string> folders;
+        std::vector<size_t> folder_ends;
         size_t start = 0;
         while (start <= parts.folder.size()) {
             size_t end = platform::FindFirstOf(parts.folder, "\\/", start);
@@ -92,18 +93,27 @@ public:
             std::string component = parts.folder.substr(start, end - start);
             if (!component.empty() && component != ".") {
                 path += Key(component) + '/';
-                folders.push_back(path);
+                folder_ends.push_back(path.size());
             }
             start = end + 1;
         }
+        const size_t folders_length = path.size();
         path += Key(parts.name + parts.extension);
-        if (folders_.count(path + '/'))
+        path += '/';
+        const bool is_folder = folders_.count(path) != 0;
+        path.pop_back();
+        if (is_folder)
             return "its name is a folder of an earlier entry";
-        for (const std::string& folder : folders)
-            if (files_.count(folder.substr(0, folder.size() - 1)))
-                return "a folder of its name is a file of an earlier entry";
-        files_.insert(path);
-        folders_.insert(folders.begin(), folders.end());
+        // A folder is kept only with all its parents, and only while no file
+        // has its name: a known folder settles all the folders above it.
+        if (folders_length != 0 && folders_.count(path.substr(0, folders_length)) == 0) {
+            for (size_t end : folder_ends)
+                if (files_.count(path.substr(0, end - 1)))
+                    return "a folder of its name is a file of an earlier entry";
+            for (size_t end : folder_ends)
+                folders_.insert(path.substr(0, end));
+        }
+        files_.insert(std::move(path));
         return std::string();
     }
 
@@ -115,8 +125,8 @@ private:
         return name;
     }
 
-    std::set<std::string> files_;
-    std::set<std::string> folders_;
+    std::unordered_set<std::string> files_;
+    std::unordered_set<std::string> folders_;
 };
 
 // The walk's judgement of one entry, in archive order, once its payload's

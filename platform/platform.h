@@ -98,6 +98,11 @@ FileHandle OpenFile(const std::string& path, Access access, Share share, Creatio
                     FileError& error, uint64_t* length = nullptr, bool* length_known = nullptr);
 // Reads up to count bytes; done is 0 at the end of the file.
 bool ReadFile(FileHandle file, void* buffer, size_t count, size_t& done, FileError& error);
+// Reads up to count bytes from offset, leaving the file's position alone on
+// POSIX and moving it on Windows: readers that share a handle use only
+// this. Several threads may read one handle at once. done is 0 at the end.
+bool ReadFileAt(FileHandle file, uint64_t offset, void* buffer, size_t count, size_t& done,
+                FileError& error);
 // Writes all count bytes.
 bool WriteFile(FileHandle file, const void* buffer, size_t count, FileError& error);
 enum class SeekFrom { kBegin, kCurrent, kEnd };

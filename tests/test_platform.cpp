@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -196,6 +197,44 @@ TEST(PlatformRemoveFile, RemovesFilesOnly) {
     EXPECT_FALSE(platform::RemoveFile(dir / "a.txt"));
     EXPECT_FALSE(platform::RemoveFile(dir / "folder"));
     EXPECT_TRUE(fs::is_directory(dir / "folder"));
+}
+
+// Readers on several threads share one handle: each read comes from the
+// offset it names, whatever the others do meanwhile.
+TEST(PlatformReadFileAt, ReadsWhereAskedOnAnyThread) {
+    ScratchDir dir;
+    const std::string bytes = ekzip::testing::RandomBytes(1 << 18, 3);
+    WriteFile(dir / "f.bin", bytes);
+    platform::FileError error;
+    platform::FileHandle file =
+        platform::OpenFile(dir / "f.bin", platform::Access::kRead, platform::Share::kDenyNone,
+                           platform::Creation::kOpenExisting, error);
+    ASSERT_NE(file, platform::kNoFile);
+    std::vector<int> mismatches(4, 0);
+    std::vector<std::thread> readers;
+    for (int t = 0; t < 4; ++t)
+        readers.emplace_back([&, t] {
+            std::string got(4099, '\0');
+            for (size_t i = 0; i < 300; ++i) {
+                size_t offset = (i * 7919 + size_t(t) * 104729) % (bytes.size() - got.size());
+                size_t done = 0;
+                platform::FileError read_error;
+                if (!platform::ReadFileAt(file, offset, got.data(), got.size(), done, read_error) ||
+                    got.compare(0, done, bytes, offset, got.size()) != 0 || done != got.size())
+                    ++mismatches[t];
+            }
+        });
+    for (std::thread& reader : readers)
+        reader.join();
+    EXPECT_EQ(mismatches, std::vector<int>(4, 0));
+    // Near and past the end: what is left, then nothing.
+    char tail[16];
+    size_t done = 99;
+    EXPECT_TRUE(platform::ReadFileAt(file, bytes.size() - 5, tail, sizeof tail, done, error));
+    EXPECT_EQ(std::string(tail, done), bytes.substr(bytes.size() - 5));
+    EXPECT_TRUE(platform::ReadFileAt(file, bytes.size() + 10, tail, sizeof tail, done, error));
+    EXPECT_EQ(done, 0u);
+    platform::CloseFile(file);
 }
 
 TEST(PlatformMemory, BlocksAreZeroFilledAndTheHookRefusesLargerOnes) {

@@ -104,6 +104,12 @@ std::vector<Case> Cases() {
          2,
          {{"c.txt", "y"}},
          false},
+        {"a name below a file, in a folder already known",
+         EntryBytes("d\\a.txt", "x") + EntryBytes("d\\c.txt", "y") +
+             EntryBytes("d\\c.txt\\b.txt", "z"),
+         3,
+         {{"d/a.txt", "x"}, {"d/c.txt", "y"}},
+         false},
         {"a large payload that does not inflate",
          RawEntryBytes("big.txt", "5000", "2000", ekzip::testing::RandomBytes(2000, 4)) +
              EntryBytes("z.txt", "z"),

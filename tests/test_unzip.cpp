@@ -1,4 +1,5 @@
 #include "engine/ekzip_engine.h"
+#include "engine/engine_options.h"
 #include "format/inflate_buffer.h"
 #include "host/hard_close.h"
 #include "platform/platform.h"
@@ -244,6 +245,28 @@ TEST_F(UnzipTest, NoMemoryPassesTheEntryOver) {
         ui.Texts(),
         (std::vector<std::string>{
             "Unzip file big.bin error: Could not allocate memory to read full file.", kWarning}));
+}
+
+// On threads, entries read together on a worker are read one by one when
+// there is no room for all of them: only the entry that does not fit fails.
+TEST_F(UnzipTest, NoMemoryOnThreadsFailsOnlyTheEntryThatDoesNotFit) {
+    const std::string archive =
+        Archive(EntryBytes("big.bin", RandomBytes(60000)) + EntryBytes("small.txt", "small"));
+    for (unsigned threads : {1u, 2u, 8u}) {
+        SCOPED_TRACE(threads);
+        const std::string out = dir / ("out" + std::to_string(threads));
+        CekZipEngine engine(archive, 0);
+        ekzip::SetThreadCount(engine, threads);
+        int result = 0;
+        {
+            AllocationLimit limit(50000);
+            result = engine.Unzip(out);
+        }
+        EXPECT_EQ(result, 0);
+        EXPECT_EQ(engine.GetErrors(), 1);
+        EXPECT_FALSE(fs::exists(out + "/big.bin"));
+        EXPECT_EQ(ReadFile(out + "/small.txt"), "small");
+    }
 }
 
 // All or nothing: no memory for a later chunk gives up its whole file (the

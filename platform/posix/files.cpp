@@ -144,6 +144,21 @@ bool ReadFile(FileHandle file, void* buffer, size_t count, size_t& done, FileErr
     return true;
 }
 
+bool ReadFileAt(FileHandle file, uint64_t offset, void* buffer, size_t count, size_t& done,
+                FileError& error) {
+    ssize_t got;
+    do
+        got = pread(static_cast<int>(file), buffer, count, static_cast<off_t>(offset));
+    while (got < 0 && errno == EINTR);
+    if (got < 0) {
+        error = ErrnoFailure();
+        done = 0;
+        return false;
+    }
+    done = static_cast<size_t>(got);
+    return true;
+}
+
 bool WriteFile(FileHandle file, const void* buffer, size_t count, FileError& error) {
     const char* from = static_cast<const char*>(buffer);
     const size_t wanted = count;

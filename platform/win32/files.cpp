@@ -87,6 +87,26 @@ bool ReadFile(FileHandle file, void* buffer, size_t count, size_t& done, FileErr
     return true;
 }
 
+bool ReadFileAt(FileHandle file, uint64_t offset, void* buffer, size_t count, size_t& done,
+                FileError& error) {
+    DWORD wanted = static_cast<DWORD>(std::min<size_t>(count, 0x7FFFFFFF));
+    DWORD got = 0;
+    done = 0;
+    // On a handle opened for synchronous use, the offset in OVERLAPPED makes
+    // this one read positioned; the system serializes reads of one handle.
+    OVERLAPPED at{};
+    at.Offset = static_cast<DWORD>(offset & 0xFFFFFFFFu);
+    at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+    if (!::ReadFile(ToHandle(file), buffer, wanted, &got, &at)) {
+        if (GetLastError() == ERROR_HANDLE_EOF)
+            return true;
+        error = LastErrorFailure();
+        return false;
+    }
+    done = got;
+    return true;
+}
+
 bool WriteFile(FileHandle file, const void* buffer, size_t count, FileError& error) {
     const char* from = static_cast<const char*>(buffer);
     const size_t wanted = count;
