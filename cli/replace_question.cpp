@@ -32,9 +32,8 @@ std::optional<ReplaceAnswer> ParseReplaceAnswer(const std::string& typed) {
 }
 
 bool ReplaceQuestion::MayWrite(const std::string& output_path, TerminalUi& ui) {
-    if (!PathExists(output_path))
-        return true;
-    if (rule_ == ReplaceRule::kAlways)
+    // Replacing anyway, the path need not be looked at.
+    if (rule_ == ReplaceRule::kAlways || !PathExists(output_path))
         return true;
     if (rule_ == ReplaceRule::kAsk && Ask(output_path, ui))
         return true;

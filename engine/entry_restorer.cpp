@@ -113,13 +113,11 @@ EntryRestorer::Start EntryRestorer::StartFile(const format::EntryHeader& header,
         sequence_.GiveUpFile();
         return Start::kPassedOver;
     }
-    if (const char* blocked = CheckFoldersBelowTarget(settings_.target, place)) {
+    if (const char* blocked = PrepareFolder(place)) {
         ++errors_;
         GiveUpFile(place.path, kAccessDenied, blocked, true);
         return Start::kRefused;
     }
-    if (settings_.relative_paths && !platform::PathExists(place.folder))
-        settings_.make_folder(place.folder); // a failure shows when the file is made
     output_path_ = place.path;
     files_.AddTail(output_path_.c_str());
     if (!output_.Begin(output_path_, settings_.keep)) {
@@ -128,6 +126,18 @@ EntryRestorer::Start EntryRestorer::StartFile(const format::EntryHeader& header,
         return Start::kRefused;
     }
     return Start::kOpen;
+}
+
+const char* EntryRestorer::PrepareFolder(const OutputPlace& place) {
+    if (checked_folders_.count(place.folder) != 0)
+        return nullptr;
+    if (const char* blocked = CheckFoldersBelowTarget(settings_.target, place))
+        return blocked;
+    if (settings_.relative_paths && !platform::PathExists(place.folder))
+        settings_.make_folder(place.folder); // a failure shows when the file is made
+    else
+        checked_folders_.insert(place.folder); // every folder on its way is a real one
+    return nullptr;
 }
 
 void EntryRestorer::RefuseChunk(Step step, const format::ChunkRef& chunk) {

@@ -4,6 +4,7 @@
 // whole once its last entry was read, or given up and reported.
 #pragma once
 
+#include "engine/output_path.h"
 #include "engine/restored_file.h"
 #include "format/archive_reader.h"
 #include "format/chunk_sequence.h"
@@ -13,6 +14,7 @@
 
 #include <functional>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 namespace ekzip::engine {
@@ -58,6 +60,10 @@ private:
     enum class Start { kOpen, kRefused, kPassedOver };
     // Begins the file of an entry of index 0.
     Start StartFile(const format::EntryHeader& header, const format::ChunkRef& chunk);
+    // Makes sure the entry's folder can take its file: every folder below
+    // the target is a real folder or missing (then made). Why not, when a
+    // link or a file stands among them; else null.
+    const char* PrepareFolder(const OutputPlace& place);
     // Counts and reports a chunk that cannot go where it belongs.
     void RefuseChunk(Step step, const format::ChunkRef& chunk);
     // Inflates the payload into the open file, or into nothing.
@@ -80,6 +86,10 @@ private:
     // The file that entries of chunk index 0 name and later chunks follow;
     // empty before the first such entry and after one that was refused.
     std::string output_path_;
+    // Folders found whole, links and files absent on their way, in this
+    // run. The run itself only ever replaces files, never a folder, so a
+    // folder checked once need not be checked again.
+    std::unordered_set<std::string> checked_folders_;
     bool passing_over_ = false; // the open file is one the caller does not want
     uint64_t files_started_ = 0;
 };

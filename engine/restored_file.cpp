@@ -37,16 +37,18 @@ bool RestoredFile::Begin(const std::string& path, const std::vector<platform::Fi
     GiveUp();
     path_ = path;
     failure_ = RestoreFailure();
-    switch (platform::GetPathKind(path)) {
-    case platform::PathKind::kMissing: {
-        platform::FileError error;
-        file_ = platform::CreateNewFile(path, error);
-        made_ = file_ != platform::kNoFile;
-        if (!made_)
-            return Fail(error, "cannot be created");
+    // Most paths are new: the exclusive creation is tried first, and only
+    // when something stands there is it looked at.
+    platform::FileError error;
+    file_ = platform::CreateNewFile(path, error);
+    made_ = file_ != platform::kNoFile;
+    if (made_) {
         platform::SetPendingReplacement(path_.c_str()); // an interrupted run removes it
         return true;
     }
+    switch (platform::GetPathKind(path)) {
+    case platform::PathKind::kMissing:
+        return Fail(error, "cannot be created");
     case platform::PathKind::kFolder:
         return Fail(kAccessDenied, "a folder stands in its place");
     case platform::PathKind::kOther:
