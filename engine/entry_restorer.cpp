@@ -37,7 +37,21 @@ const char* PayloadFailure(InflateStatus status) {
 } // namespace
 
 EntryRestorer::EntryRestorer(RestoreSettings settings, int& errors, CStringList& files)
-    : settings_(std::move(settings)), errors_(errors), files_(files) {}
+    : settings_(std::move(settings)), errors_(errors), files_(files) {
+    if (settings_.writer_threads > 1) {
+        writers_ = std::make_unique<FileWriters>(
+            settings_.writer_threads, settings_.keep,
+            [this](const std::string& path, const RestoreFailure& failure) {
+                ++errors_;
+                ReportNotRestored(settings_.mode, path, failure.cause, failure.reason, true);
+            });
+    }
+}
+
+void EntryRestorer::DrainWriters() {
+    if (writers_)
+        writers_->Drain();
+}
 
 bool EntryRestorer::Take(format::ArchiveReader& reader, const format::EntryHeader& header) {
     return TakeWith(
@@ -48,6 +62,7 @@ bool EntryRestorer::Take(format::ArchiveReader& reader, const format::EntryHeade
 bool EntryRestorer::TakeInflated(const format::EntryHeader& header,
                                  const format::InflateOutcome& outcome, const unsigned char* bytes,
                                  size_t count) {
+    const WholeFile whole{bytes, count};
     return TakeWith(
         header, [] {},
         [&](bool into_file) {
@@ -56,13 +71,19 @@ bool EntryRestorer::TakeInflated(const format::EntryHeader& header,
             if (into_file && count > 0 && !output_.Write(bytes, count))
                 return InflateStatus::kSinkRefused;
             return InflateStatus::kExact;
-        });
+        },
+        writers_ && outcome.status == InflateStatus::kExact ? &whole : nullptr);
 }
 
 bool EntryRestorer::TakeWith(const format::EntryHeader& header, const std::function<void()>& skip,
-                             const std::function<format::InflateStatus(bool into_file)>& payload) {
+                             const std::function<format::InflateStatus(bool into_file)>& payload,
+                             const WholeFile* whole) {
     format::ChunkRef chunk = format::SplitChunkName(header.name);
     const Step step = sequence_.Next(chunk);
+    if (step != Step::kStartsFile || chunk.chunked)
+        whole = nullptr; // only a file of one piece is written on a worker
+    if (!whole)
+        DrainWriters(); // what this entry reports comes after those files
     if (step == Step::kStartsFile)
         passing_over_ = false;
     if (passing_over_ && step != Step::kStray) {
@@ -73,7 +94,9 @@ bool EntryRestorer::TakeWith(const format::EntryHeader& header, const std::funct
     // payload holds.
     bool placed = true;
     if (step == Step::kStartsFile) {
-        Start start = StartFile(header, chunk);
+        Start start = StartFile(header, chunk, whole);
+        if (start == Start::kHandedOver)
+            return true;
         if (start == Start::kPassedOver) {
             skip();
             return true;
@@ -97,16 +120,23 @@ bool EntryRestorer::TakeWith(const format::EntryHeader& header, const std::funct
 }
 
 EntryRestorer::Start EntryRestorer::StartFile(const format::EntryHeader& header,
-                                              const format::ChunkRef& chunk) {
+                                              const format::ChunkRef& chunk,
+                                              const WholeFile* whole) {
     FinishFile();
     ++files_started_;
     output_path_.clear();
     OutputPlace place = MapEntryToOutput(settings_.target, chunk.base, settings_.relative_paths);
     if (!place.inside || header.name_cut) {
+        DrainWriters();
         ++errors_; // refused before anything exists for it
         GiveUpFile(chunk.base, 0, header.name_cut ? "its name is too long" : place.refusal, false);
         return Start::kRefused;
     }
+    // A file in flight at this path or among its folders goes first: its
+    // outcome and this one's (and what the caller is asked) depend on which
+    // is made first.
+    if (writers_ && writers_->Touches(place.path))
+        DrainWriters();
     if (settings_.wanted && !settings_.wanted(chunk.base, place.path)) {
         // Left alone at the caller's wish: no error.
         passing_over_ = true;
@@ -114,12 +144,17 @@ EntryRestorer::Start EntryRestorer::StartFile(const format::EntryHeader& header,
         return Start::kPassedOver;
     }
     if (const char* blocked = PrepareFolder(place)) {
+        DrainWriters();
         ++errors_;
         GiveUpFile(place.path, kAccessDenied, blocked, true);
         return Start::kRefused;
     }
     output_path_ = place.path;
     files_.AddTail(output_path_.c_str());
+    if (whole) {
+        writers_->Write(output_path_, whole->bytes, whole->count);
+        return Start::kHandedOver;
+    }
     if (!output_.Begin(output_path_, settings_.keep)) {
         ++errors_;
         GiveUpFile(output_path_, output_.failure().cause, output_.failure().reason, true);
@@ -179,6 +214,7 @@ void EntryRestorer::PayloadFailed(InflateStatus status, Step step, const format:
 }
 
 void EntryRestorer::EndAtDamage(const format::EntryHeader& header, format::HeaderRead read) {
+    DrainWriters();
     ++errors_;
     ReportDamage(header.name, read == format::HeaderRead::kDamaged
                                   ? header.damage
@@ -188,6 +224,7 @@ void EntryRestorer::EndAtDamage(const format::EntryHeader& header, format::Heade
 }
 
 void EntryRestorer::Finish() {
+    DrainWriters();
     FinishFile();
     compressed_.Release();
     inflated_.Release();

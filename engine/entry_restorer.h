@@ -4,6 +4,7 @@
 // whole once its last entry was read, or given up and reported.
 #pragma once
 
+#include "engine/file_writers.h"
 #include "engine/output_path.h"
 #include "engine/restored_file.h"
 #include "format/archive_reader.h"
@@ -13,6 +14,7 @@
 #include "framework/collections.h"
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -23,7 +25,8 @@ struct RestoreSettings {
     std::string target; // the target folder, without a trailing separator
     int mode = 0;       // the engine's mode word
     bool relative_paths = false;
-    std::vector<platform::FileId> keep;                  // files never to write (the archive)
+    std::vector<platform::FileId> keep; // files never to write (the archive)
+    unsigned writer_threads = 1;        // more than 1: whole files are written on that many workers
     std::function<void(const std::string&)> make_folder; // creates a folder and its parents
     // Whether the caller wants the stored file (entry base, output path)
     // restored; one it does not want is passed over, chunks and all.
@@ -39,7 +42,8 @@ public:
     // False when reading cannot go on (the payload is cut short).
     bool Take(format::ArchiveReader& reader, const format::EntryHeader& header);
     // The same for an entry whose payload was already read whole and
-    // inflated elsewhere: its outcome, and its bytes when it is exact.
+    // inflated elsewhere: its outcome, and its bytes when it is exact. With
+    // writer threads, an exact file of one piece is written on a worker.
     bool TakeInflated(const format::EntryHeader& header, const format::InflateOutcome& outcome,
                       const unsigned char* bytes, size_t count);
     // The walk met a header that is damaged or cut short: it ends there, and
@@ -55,11 +59,23 @@ private:
     using Step = format::ChunkSequence::Step;
     // Places the entry, then takes its payload through payload(into_file),
     // or passes it over through skip().
+    // A file's whole bytes, to be written on a worker.
+    struct WholeFile {
+        const unsigned char* bytes;
+        size_t count;
+    };
+    // whole, when given, holds the entry's bytes for a worker to write if
+    // the entry is a file of one piece.
     bool TakeWith(const format::EntryHeader& header, const std::function<void()>& skip,
-                  const std::function<format::InflateStatus(bool into_file)>& payload);
-    enum class Start { kOpen, kRefused, kPassedOver };
-    // Begins the file of an entry of index 0.
-    Start StartFile(const format::EntryHeader& header, const format::ChunkRef& chunk);
+                  const std::function<format::InflateStatus(bool into_file)>& payload,
+                  const WholeFile* whole = nullptr);
+    enum class Start { kOpen, kRefused, kPassedOver, kHandedOver };
+    // Begins the file of an entry of index 0; whole: hands it to a worker.
+    Start StartFile(const format::EntryHeader& header, const format::ChunkRef& chunk,
+                    const WholeFile* whole);
+    // Waits for the files being written on workers and reports their
+    // failures, so that what comes next is reported after them.
+    void DrainWriters();
     // Makes sure the entry's folder can take its file: every folder below
     // the target is a real folder or missing (then made). Why not, when a
     // link or a file stands among them; else null.
@@ -90,7 +106,9 @@ private:
     // run. The run itself only ever replaces files, never a folder, so a
     // folder checked once need not be checked again.
     std::unordered_set<std::string> checked_folders_;
-    bool passing_over_ = false; // the open file is one the caller does not want
+    bool passing_over_ = false;
+    std::unique_ptr<FileWriters>
+        writers_; // null on one thread // the open file is one the caller does not want
     uint64_t files_started_ = 0;
 };
 

@@ -10,6 +10,21 @@ constexpr int kAccessDenied = 5;
 
 } // namespace
 
+void RestoredFile::Hold(const std::string& made) {
+    if (on_worker_)
+        pending_slot_ = platform::HoldPendingFile(made.c_str());
+    else
+        platform::SetPendingReplacement(made.c_str());
+}
+
+void RestoredFile::Release() {
+    if (on_worker_)
+        platform::ReleasePendingFile(pending_slot_);
+    else
+        platform::SetPendingReplacement(nullptr);
+    pending_slot_ = platform::kNoPendingSlot;
+}
+
 bool RestoredFile::Fail(int cause, const char* reason) {
     failure_.cause = cause;
     failure_.reason = reason;
@@ -29,7 +44,7 @@ bool RestoredFile::OpenTemporaryBeside() {
         temporary_.clear();
         return Fail(error, "cannot be created");
     }
-    platform::SetPendingReplacement(temporary_.c_str());
+    Hold(temporary_);
     return true;
 }
 
@@ -43,7 +58,7 @@ bool RestoredFile::Begin(const std::string& path, const std::vector<platform::Fi
     file_ = platform::CreateNewFile(path, error);
     made_ = file_ != platform::kNoFile;
     if (made_) {
-        platform::SetPendingReplacement(path_.c_str()); // an interrupted run removes it
+        Hold(path_); // an interrupted run removes it
         return true;
     }
     switch (platform::GetPathKind(path)) {
@@ -82,7 +97,7 @@ bool RestoredFile::Commit() {
         return Fail(error, "cannot be closed");
     if (!temporary_.empty() && !platform::RenameReplacing(temporary_, path_, false, error))
         return Fail(error, "cannot replace the file there");
-    platform::SetPendingReplacement(nullptr);
+    Release();
     made_ = false;
     temporary_.clear();
     return true;
@@ -94,7 +109,7 @@ void RestoredFile::GiveUp() {
     file_ = platform::kNoFile;
     // What this object made, and only that, goes.
     if (made_) {
-        platform::SetPendingReplacement(nullptr);
+        Release();
         platform::RemoveFile(temporary_.empty() ? path_ : temporary_);
     }
     made_ = false;

@@ -25,6 +25,9 @@ struct RestoreFailure {
 class RestoredFile {
 public:
     RestoredFile() = default;
+    // on_worker: one of several written at once on worker threads, each
+    // recorded for an interrupted run to remove in a slot of its own.
+    explicit RestoredFile(bool on_worker) : on_worker_(on_worker) {}
     ~RestoredFile() { GiveUp(); }
     RestoredFile(const RestoredFile&) = delete;
     RestoredFile& operator=(const RestoredFile&) = delete;
@@ -47,12 +50,17 @@ private:
     bool Fail(int cause, const char* reason);
     bool Fail(const platform::FileError& error, const char* reason);
     bool OpenTemporaryBeside();
+    // Records what was made, for an interrupted run to remove, or forgets it.
+    void Hold(const std::string& made);
+    void Release();
 
     std::string path_;
     std::string temporary_; // empty when the file is made in place
     platform::FileHandle file_ = platform::kNoFile;
     bool made_ = false; // a file of this object's stands at the temporary or the path
     RestoreFailure failure_;
+    bool on_worker_ = false;
+    int pending_slot_ = platform::kNoPendingSlot;
 };
 
 } // namespace ekzip::engine

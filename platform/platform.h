@@ -145,8 +145,15 @@ bool RenameReplacing(const std::string& replacement_path, const std::string& fin
 // The replacement being written now, kept in a fixed buffer for a signal
 // handler; null forgets it. One at a time: the latest call wins.
 void SetPendingReplacement(const char* path);
-// Removes the pending replacement, if any, and forgets it; true when a file
-// was removed. Async-signal-safe: an atomic flag and unlink or DeleteFileA.
+// The same for a file written beside others on worker threads: each holds a
+// slot of its own until it is released. kNoPendingSlot when every slot is
+// taken (the file is then not removed on an interruption).
+constexpr int kNoPendingSlot = -1;
+int HoldPendingFile(const char* path);
+void ReleasePendingFile(int slot);
+// Removes the pending replacement and every held file, if any, and forgets
+// them; true when a file was removed. Async-signal-safe: atomic flags and
+// unlink or DeleteFileA.
 bool RemovePendingReplacement();
 
 // Test hook: from now on WriteFile fails with "disk full" (cause 13) once

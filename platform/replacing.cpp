@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 
 namespace ekzip::platform {
 
@@ -15,6 +16,16 @@ namespace {
 // Windows limit of the long form).
 char pending_path[0x8000];
 std::atomic<bool> pending{false};
+
+// A held file's slot: free, being filled, or naming a file to remove. The
+// handler reads a path only once its slot says so.
+enum SlotState : int { kFree, kFilling, kHeld };
+struct PendingSlot {
+    std::atomic<int> state{kFree};
+    char path[0x8000];
+};
+// More than the threads that write files at once.
+PendingSlot held_files[64];
 
 constexpr size_t kLimitedPathLength = 259;
 
@@ -45,10 +56,35 @@ void SetPendingReplacement(const char* path) {
     pending.store(true);
 }
 
+int HoldPendingFile(const char* path) {
+    if (!path || std::strlen(path) >= sizeof held_files[0].path)
+        return kNoPendingSlot;
+    for (int slot = 0; slot < static_cast<int>(std::size(held_files)); ++slot) {
+        int free = kFree;
+        if (held_files[slot].state.compare_exchange_strong(free, kFilling)) {
+            std::strcpy(held_files[slot].path, path);
+            held_files[slot].state.store(kHeld);
+            return slot;
+        }
+    }
+    return kNoPendingSlot;
+}
+
+void ReleasePendingFile(int slot) {
+    if (slot != kNoPendingSlot)
+        held_files[slot].state.store(kFree);
+}
+
 bool RemovePendingReplacement() {
-    if (!pending.exchange(false))
-        return false;
-    return RemoveFileFromSignal(pending_path);
+    bool removed = false;
+    for (PendingSlot& slot : held_files) {
+        int held = kHeld;
+        if (slot.state.compare_exchange_strong(held, kFilling))
+            removed = RemoveFileFromSignal(slot.path) || removed;
+    }
+    if (pending.exchange(false))
+        removed = RemoveFileFromSignal(pending_path) || removed;
+    return removed;
 }
 
 } // namespace ekzip::platform

@@ -1,0 +1,45 @@
+// Whole files written on worker threads while the archive is read on: each
+// is created, written and put in its place there, all or nothing as on the
+// calling thread, and its outcome comes back on the calling thread in the
+// order the files were handed over.
+#pragma once
+
+#include "engine/restored_file.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+namespace ekzip::engine {
+
+class FileWriters {
+public:
+    using Failed = std::function<void(const std::string& path, const RestoreFailure& failure)>;
+
+    // keep as RestoredFile::Begin takes it; failed is told of each file
+    // that could not be restored, on the calling thread, in order.
+    FileWriters(unsigned threads, const std::vector<platform::FileId>& keep, Failed failed);
+    ~FileWriters();
+
+    // Whether a file in flight stands at path or at one of its folders, so
+    // that what is done for path now could race with it.
+    bool Touches(const std::string& path) const;
+    // Hands over the whole file for path, its bytes copied.
+    void Write(const std::string& path, const unsigned char* bytes, size_t count);
+    // Waits for every file in flight and reports each failure in order.
+    void Drain();
+
+private:
+    struct Workers; // the worker threads and their queue
+    // A file's outcome, in its turn.
+    void Delivered(const std::string& path, bool restored, const RestoreFailure& failure);
+
+    const std::vector<platform::FileId>& keep_;
+    Failed failed_;
+    std::unordered_set<std::string> in_flight_; // paths, as the system compares them
+    std::unique_ptr<Workers> workers_;
+};
+
+} // namespace ekzip::engine
