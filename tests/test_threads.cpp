@@ -6,13 +6,17 @@
 #include "framework/events.h"
 #include "platform/platform.h"
 
+#include "support/archive_bytes.h"
+#include "support/recorded_events.h"
 #include "support/scratch.h"
 #include "support/scripted_ui.h"
 #include "support/test_hooks.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -68,6 +72,8 @@ public:
 private:
     platform::FileHandle file_;
 };
+
+constexpr bool kPosix = ekzip::platform::kPathSeparator == '/';
 
 // Small and large, compressible and not, empty, and files of several chunks.
 void MakeMixedTree(const ScratchDir& dir) {
@@ -216,6 +222,214 @@ TEST(Threads, RestoredTreeIsTheSameForAnyThreadCount) {
     ASSERT_EQ(trees[0].size(), 45u);
     EXPECT_TRUE(trees[1] == trees[0]);
     EXPECT_TRUE(trees[2] == trees[0]);
+}
+
+} // namespace
+
+namespace {
+
+// Everything below folder, links not followed: each file with its bytes,
+// each link with what it points to (relative to scratch), each folder by
+// name.
+std::vector<std::string> Snapshot(const fs::path& folder, const fs::path& scratch) {
+    std::vector<std::string> seen;
+    for (auto it = fs::recursive_directory_iterator(folder); it != fs::end(it); ++it) {
+        const std::string name = it->path().lexically_relative(folder).generic_string();
+        if (it->is_symlink())
+            seen.push_back(
+                name + " -> " +
+                fs::read_symlink(it->path()).lexically_relative(scratch).generic_string());
+        else if (it->is_directory())
+            seen.push_back(name + "/");
+        else
+            seen.push_back(name + " = " + ReadFile(it->path().string()));
+    }
+    std::sort(seen.begin(), seen.end());
+    return seen;
+}
+
+// All a run shows: its result, Errors, FileList, the messages in order and
+// what is on disk in the target and beside it at the end.
+struct RestoreRun {
+    int result = 0;
+    int errors = 0;
+    std::vector<std::string> file_list;
+    std::vector<std::string> messages;
+    std::vector<std::string> target;
+    std::vector<std::string> outside;
+};
+
+struct DependentCase {
+    const char* name;
+    std::function<std::string()> archive;
+    // Prepares the target (and a folder outside it) before the run.
+    std::function<void(const std::string& target, const std::string& outside)> prepare;
+    bool posix_only;
+};
+
+// Files enough that several are in flight when the case's own entries come.
+std::string Filler(const std::string& tag) {
+    std::string bytes;
+    for (int i = 0; i < 40; ++i)
+        bytes += EntryBytes(tag + "\\f" + std::to_string(i) + ".txt", tag + std::to_string(i));
+    return bytes;
+}
+
+std::string Repeated(const std::function<std::string(const std::string&)>& entries) {
+    std::string bytes;
+    for (int i = 0; i < 25; ++i)
+        bytes += Filler("fill" + std::to_string(i)) + entries(std::to_string(i));
+    return bytes;
+}
+
+void NothingToPrepare(const std::string&, const std::string&) {}
+
+const DependentCase kDependentCases[] = {
+    {"the same name four times, the last one wins",
+     [] {
+         return Repeated([](const std::string& i) {
+             std::string copies;
+             for (const char* which : {"first ", "second ", "third ", "last "})
+                 copies += EntryBytes("dup" + i + ".txt", which + i);
+             return copies;
+         });
+     },
+     NothingToPrepare, false},
+    {"a file where a later entry needs a folder",
+     [] {
+         return Repeated([](const std::string& i) {
+             return EntryBytes("node" + i, "a file") + EntryBytes("node" + i + "\\below.txt", "x");
+         });
+     },
+     NothingToPrepare, false},
+    {"a folder where a later entry is a file",
+     [] {
+         return Repeated([](const std::string& i) {
+             return EntryBytes("node" + i + "\\below.txt", "x") + EntryBytes("node" + i, "a file");
+         });
+     },
+     NothingToPrepare, false},
+    {"failures in the middle: a folder in the way, a file among the folders, a bad name, a chunked "
+     "file",
+     [] {
+         return Filler("a") + EntryBytes("blocked.txt", "x") + Filler("b") +
+                EntryBytes("..\\up.txt", "x") + Filler("c") +
+                ChunkedEntryBytes("big.bin", RandomBytes(3 * 1048576, 9), 1048576) + Filler("d") +
+                EntryBytes("file\\inside.txt", "x") + Filler("e") + EntryBytes("blocked.txt", "x") +
+                EntryBytes("file\\right-after.txt", "x") + Filler("f");
+     },
+     [](const std::string& target, const std::string&) {
+         fs::create_directories(target + Native("/blocked.txt/kept"));
+         WriteFile(target + Native("/file"), "a file among the folders");
+     },
+     false},
+    {"an existing tree overwritten",
+     [] { return Repeated([](const std::string& i) { return EntryBytes("old" + i, "new"); }); },
+     [](const std::string& target, const std::string&) {
+         for (int i = 0; i < 25; ++i) {
+             WriteFile(target + Native("/old" + std::to_string(i)), "old");
+             for (int j = 0; j < 40; j += 3)
+                 WriteFile(target + Native("/fill" + std::to_string(i) + "/f" + std::to_string(j) +
+                                           ".txt"),
+                           "stale");
+         }
+     },
+     false},
+    {"links in the target",
+     [] {
+         return Repeated([](const std::string& i) {
+             return EntryBytes("link" + i + ".txt", "new") +
+                    EntryBytes("away" + i + "\\evil.txt", "evil");
+         });
+     },
+     [](const std::string& target, const std::string& outside) {
+         fs::create_directories(target);
+         WriteFile(outside + "/victim", "victim");
+         for (int i = 0; i < 25; ++i) {
+             fs::create_symlink(outside + "/victim", target + "/link" + std::to_string(i) + ".txt");
+             fs::create_directory_symlink(outside, target + "/away" + std::to_string(i));
+         }
+     },
+     true},
+};
+
+RestoreRun RestoreCase(const DependentCase& c, unsigned threads) {
+    ScratchDir dir;
+    ScriptedUi ui;
+    RecordedEvents events;
+    const std::string target = dir / "out";
+    const std::string outside = dir / "outside";
+    fs::create_directories(outside);
+    c.prepare(target, outside);
+    const std::string archive = dir / "in.ezp";
+    WriteFile(archive, c.archive());
+    CekZipEngine engine(archive.c_str(), ModeShowMessages | ModeRelativePaths);
+    ekzip::SetThreadCount(engine, threads);
+    RestoreRun run;
+    run.result = engine.Unzip(target.c_str());
+    run.errors = engine.GetErrors();
+    run.file_list = Texts(engine.GetFileList());
+    std::vector<std::string> texts = ui.Texts();
+    for (const RecordedEvents::Recorded& event : events.events)
+        texts.push_back("event " + std::to_string(int(event.kind)) + " " + event.path + ": " +
+                        event.reason);
+    for (std::string text : texts) {
+        // The scratch folder differs from run to run; the rest must not.
+        for (size_t at; (at = text.find(dir.path())) != std::string::npos;)
+            text.replace(at, dir.path().size(), "SCRATCH");
+        run.messages.push_back(text);
+    }
+    for (std::string& path : run.file_list)
+        path.replace(0, dir.path().size(), "SCRATCH");
+    run.target = Snapshot(target, dir.path());
+    run.outside = Snapshot(outside, dir.path());
+    return run;
+}
+
+TEST(Threads, DependentEntriesComeOutAsOnOneThread) {
+    for (const DependentCase& c : kDependentCases) {
+        if (c.posix_only && !kPosix)
+            continue; // folder links are a POSIX fixture
+        const RestoreRun serial = RestoreCase(c, 1);
+        ASSERT_FALSE(serial.target.empty()) << c.name;
+        for (unsigned threads : {2u, 8u}) {
+            const RestoreRun run = RestoreCase(c, threads);
+            EXPECT_EQ(run.result, serial.result) << c.name << ", " << threads << " threads";
+            EXPECT_EQ(run.errors, serial.errors) << c.name << ", " << threads << " threads";
+            EXPECT_EQ(run.file_list, serial.file_list) << c.name << ", " << threads << " threads";
+            EXPECT_EQ(run.messages, serial.messages) << c.name << ", " << threads << " threads";
+            EXPECT_EQ(run.target, serial.target) << c.name << ", " << threads << " threads";
+            EXPECT_EQ(run.outside, serial.outside) << c.name << ", " << threads << " threads";
+        }
+    }
+}
+
+// What the one-thread run of each case must show, so that the comparison
+// above compares runs that exercise the rule.
+TEST(Threads, DependentCasesRestoreAsTheRulesSay) {
+    const RestoreRun dup = RestoreCase(kDependentCases[0], 1);
+    EXPECT_EQ(dup.errors, 0);
+    EXPECT_NE(std::find(dup.target.begin(), dup.target.end(), "dup7.txt = last 7"),
+              dup.target.end());
+    const RestoreRun file_then_folder = RestoreCase(kDependentCases[1], 1);
+    EXPECT_EQ(file_then_folder.errors, 25);
+    const RestoreRun folder_then_file = RestoreCase(kDependentCases[2], 1);
+    EXPECT_EQ(folder_then_file.errors, 25);
+    const RestoreRun middle = RestoreCase(kDependentCases[3], 1);
+    EXPECT_EQ(middle.result, 0);
+    EXPECT_EQ(middle.errors, 5);
+    EXPECT_NE(std::find(middle.target.begin(), middle.target.end(),
+                        "big.bin = " + RandomBytes(3 * 1048576, 9)),
+              middle.target.end());
+    const RestoreRun overwritten = RestoreCase(kDependentCases[4], 1);
+    EXPECT_EQ(overwritten.errors, 0);
+    EXPECT_NE(std::find(overwritten.target.begin(), overwritten.target.end(), "old3 = new"),
+              overwritten.target.end());
+    if (kPosix) {
+        const RestoreRun links = RestoreCase(kDependentCases[5], 1);
+        EXPECT_EQ(links.errors, 25); // each entry below a folder link
+        EXPECT_EQ(links.outside, std::vector<std::string>{"victim = victim"});
+    }
 }
 
 } // namespace
