@@ -3,6 +3,7 @@
 #include "platform/posix/errno_cause.h"
 #include "platform/replacing.h"
 
+#include <atomic>
 #include <cerrno>
 #include <fcntl.h>
 #include <random>
@@ -16,10 +17,12 @@ namespace {
 
 // Different in every process and every call, so that concurrent runs never
 // race for one name; O_EXCL settles the rare clash.
+// Safe on several threads at once: the seed is taken once, the counter is
+// atomic.
 uint32_t RandomPart() {
-    static std::random_device device;
-    static uint32_t counter = 0;
-    return device() ^ (static_cast<uint32_t>(getpid()) * 2654435761u) ^ (++counter << 16);
+    static const uint32_t seed = std::random_device()();
+    static std::atomic<uint32_t> counter{0};
+    return seed ^ (static_cast<uint32_t>(getpid()) * 2654435761u) ^ (++counter * 0x9E3779B9u);
 }
 
 // The permission bits of the file being replaced, so that a private archive

@@ -6,6 +6,7 @@
 
 #include "platform/win32/windows_api.h"
 
+#include <atomic>
 #include <random>
 #include <utility>
 
@@ -15,11 +16,13 @@ namespace {
 
 // Different in every process and every call, so that concurrent runs never
 // race for one name; CREATE_NEW settles the rare clash.
+// Safe on several threads at once: the seed is taken once, the counter is
+// atomic.
 uint32_t RandomPart() {
-    static std::random_device device;
-    static uint32_t counter = 0;
-    return device() ^ (static_cast<uint32_t>(GetCurrentProcessId()) * 2654435761u) ^
-           static_cast<uint32_t>(GetTickCount64()) ^ (++counter << 16);
+    static const uint32_t seed = std::random_device()();
+    static std::atomic<uint32_t> counter{0};
+    return seed ^ (static_cast<uint32_t>(GetCurrentProcessId()) * 2654435761u) ^
+           static_cast<uint32_t>(GetTickCount64()) ^ (++counter * 0x9E3779B9u);
 }
 
 } // namespace
