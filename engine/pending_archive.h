@@ -9,9 +9,9 @@
 
 namespace ekzip {
 
-// Removes the temporary file of the Zip running now, or the file that Unzip
-// is restoring now (never a file it did not make), if any; true when one
-// was removed. Safe to call from a signal handler: it reads a fixed buffer
+// Removes the temporary file of the Zip running now, or the files that
+// Unzip is restoring now (never a file it did not make), if any; true when
+// one was removed. Safe to call from a signal handler: it reads a fixed buffer
 // and makes one system call (unlink, or DeleteFileA, which on Windows takes
 // the file away once the process ends). The run itself cannot finish after
 // this; end the process.

@@ -339,7 +339,8 @@ const DependentCase kDependentCases[] = {
      [] {
          return Repeated([](const std::string& i) {
              return EntryBytes("link" + i + ".txt", "new") +
-                    EntryBytes("away" + i + "\\evil.txt", "evil");
+                    EntryBytes("away" + i + "\\evil.txt", "evil") +
+                    EntryBytes("away" + i + "\\again.txt", "evil");
          });
      },
      [](const std::string& target, const std::string& outside) {
@@ -427,7 +428,7 @@ TEST(Threads, DependentCasesRestoreAsTheRulesSay) {
               overwritten.target.end());
     if (kPosix) {
         const RestoreRun links = RestoreCase(kDependentCases[5], 1);
-        EXPECT_EQ(links.errors, 25); // each entry below a folder link
+        EXPECT_EQ(links.errors, 50); // each entry below a folder link
         EXPECT_EQ(links.outside, std::vector<std::string>{"victim = victim"});
     }
 }

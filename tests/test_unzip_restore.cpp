@@ -19,6 +19,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -104,6 +105,31 @@ TEST_F(UnzipRestore, AnInterruptedRestoreLeavesNothingOfItsOwn) {
         EXPECT_EQ(FilesBelow(out), std::vector<std::string>{"old.txt"});
     }
     EXPECT_EQ(ReadFile(out + Native("/old.txt")), "the earlier file");
+}
+
+// Files written side by side on worker threads: each one half-written goes,
+// and none that was finished or that stood there before.
+TEST_F(UnzipRestore, AnInterruptedRestoreOnThreadsLeavesNothingOfItsOwn) {
+    WriteFile(out + Native("/old.txt"), "the earlier file");
+    ekzip::engine::RestoredFile done(true);
+    ASSERT_TRUE(done.Begin(out + Native("/done.txt"), {}));
+    ASSERT_TRUE(done.Write("whole", 5));
+    ASSERT_TRUE(done.Commit());
+    {
+        std::vector<std::unique_ptr<ekzip::engine::RestoredFile>> files;
+        for (const char* name : {"/a.txt", "/b.txt", "/old.txt"}) {
+            files.push_back(std::make_unique<ekzip::engine::RestoredFile>(true));
+            ASSERT_TRUE(files.back()->Begin(out + Native(name), {}));
+            ASSERT_TRUE(files.back()->Write("partial", 7));
+        }
+        EXPECT_TRUE(ekzip::RemovePendingArchive());
+        if (kPosix) {
+            EXPECT_EQ(FilesBelow(out), (std::vector<std::string>{"done.txt", "old.txt"}));
+        }
+    }
+    EXPECT_EQ(FilesBelow(out), (std::vector<std::string>{"done.txt", "old.txt"}));
+    EXPECT_EQ(ReadFile(out + Native("/old.txt")), "the earlier file");
+    EXPECT_EQ(ReadFile(out + Native("/done.txt")), "whole");
 }
 
 TEST_F(UnzipRestore, BlockedOutputPathFailsAndTheExportKeepsTheArchive) {
