@@ -16,10 +16,13 @@
 //     one is the file's. A name too long for the record's field (259
 //     characters kept) cannot be followed to its path: each such record
 //     stands for one file that is otherwise unaccounted for.
+//  3. Verify and extraction on several threads find what they find on one:
+//     the same report, the same result and Errors, the same files.
 // A disagreement is reported with the three readers' findings.
 #pragma once
 
 #include "engine/ekzip_engine.h"
+#include "engine/engine_options.h"
 #include "engine/output_path.h"
 #include "format/verify.h"
 #include "format/zip_file_attribute.h"
@@ -72,11 +75,30 @@ public:
         CekZipEngine extractor(archive_.c_str(), ModeRelativePaths);
         int result = extractor.Unzip(target_.c_str());
         int errors = extractor.GetErrors();
-        SetUserInterface(previous);
-
-        std::string mismatch = CompareWithListing(records, report, FilesBelow(target_));
+        std::map<std::string, uint64_t> restored = FilesBelow(target_);
         std::error_code ignored;
         std::filesystem::remove_all(target_, ignored);
+
+        VerifyReport threaded_report = VerifyArchive(archive_.c_str(), kThreads);
+        CekZipEngine threaded(archive_.c_str(), ModeRelativePaths);
+        SetThreadCount(threaded, kThreads);
+        int threaded_result = threaded.Unzip(target_.c_str());
+        int threaded_errors = threaded.GetErrors();
+        std::map<std::string, uint64_t> threaded_files = FilesBelow(target_);
+        std::filesystem::remove_all(target_, ignored);
+        SetUserInterface(previous);
+
+        if (Describe(threaded_report) != Describe(report) ||
+            threaded_report.problems.size() != report.problems.size())
+            return "verify on threads finds " + Describe(threaded_report) + ", on one " +
+                   Describe(report);
+        if (threaded_result != result || threaded_errors != errors || threaded_files != restored)
+            return "extraction on threads gives " + std::to_string(threaded_result) + ", Errors " +
+                   std::to_string(threaded_errors) + ", " + std::to_string(threaded_files.size()) +
+                   " files; on one " + std::to_string(result) + ", Errors " +
+                   std::to_string(errors) + ", " + std::to_string(restored.size()) + " files";
+
+        std::string mismatch = CompareWithListing(records, report, std::move(restored));
 
         std::string problem;
         if (static_cast<uint64_t>(records.GetCount()) != report.files)
@@ -143,6 +165,9 @@ private:
             text += ", first: " + report.problems.front().reason;
         return text;
     }
+
+    // Enough workers for entries to finish out of order.
+    static constexpr unsigned kThreads = 3;
 
     ScratchRoot root_;
     std::string archive_;
