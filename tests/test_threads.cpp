@@ -7,6 +7,7 @@
 #include "platform/platform.h"
 
 #include "support/archive_bytes.h"
+#include "support/file_holder.h"
 #include "support/recorded_events.h"
 #include "support/scratch.h"
 #include "support/scripted_ui.h"
@@ -55,22 +56,6 @@ public:
 
 private:
     ekzip::EventListener* previous_;
-};
-
-// Keeps a file open for reading, denying others the right to write.
-class Holder {
-public:
-    explicit Holder(const std::string& path) {
-        platform::FileError error;
-        file_ = platform::OpenFile(path, platform::Access::kRead, platform::Share::kDenyWrite,
-                                   platform::Creation::kOpenExisting, error);
-    }
-    ~Holder() { platform::CloseFile(file_); }
-    Holder(const Holder&) = delete;
-    Holder& operator=(const Holder&) = delete;
-
-private:
-    platform::FileHandle file_;
 };
 
 constexpr bool kPosix = ekzip::platform::kPathSeparator == '/';
@@ -127,8 +112,8 @@ ZipRun ZipWithThreads(const ScratchDir& dir, unsigned threads, int mode, bool tr
         std::error_code ignored;
         fs::remove(dir / "tree/vanished.txt", ignored);
         OpenFailure refused(dir / "tree/refused.txt", 5);
-        Holder small(dir / ("tree/held/" + HeldName(dir, ".txt")));
-        Holder large(dir / ("tree/held/" + HeldName(dir, ".bin")));
+        FileHolder small(dir / ("tree/held/" + HeldName(dir, ".txt")));
+        FileHolder large(dir / ("tree/held/" + HeldName(dir, ".bin")));
         run.result = engine.Zip();
         WriteFile(dir / "tree/vanished.txt", "gone before the run");
     } else {

@@ -4,6 +4,7 @@
 
 #include "engine/ekzip_engine.h"
 #include "platform/platform.h"
+#include "support/file_holder.h"
 #include "support/raw_archive.h"
 #include "support/scratch.h"
 #include "support/scripted_ui.h"
@@ -22,26 +23,6 @@ namespace platform = ekzip::platform;
 using namespace ekzip::testing;
 
 namespace {
-
-// Keeps a file open for reading, denying others only the right to write.
-class Holder {
-public:
-    explicit Holder(const std::string& path) {
-        platform::FileError error;
-        file_ = platform::OpenFile(path, platform::Access::kRead, platform::Share::kDenyWrite,
-                                   platform::Creation::kOpenExisting, error);
-    }
-    ~Holder() {
-        if (file_ != platform::kNoFile)
-            platform::CloseFile(file_);
-    }
-    Holder(const Holder&) = delete;
-    Holder& operator=(const Holder&) = delete;
-    bool holding() const { return file_ != platform::kNoFile; }
-
-private:
-    platform::FileHandle file_;
-};
 
 // Where the writer puts the copy of a file of this name; removed afterwards.
 class TempCopy {
@@ -79,7 +60,7 @@ TEST(ZipLocked, HeldFileIsCopiedAndStoredUnderItsOwnName) {
     WriteFile(held, "held by another program");
     WriteFile(dir / "free.txt", "free");
     TempCopy copy(name);
-    Holder holder(held);
+    FileHolder holder(held);
     ASSERT_TRUE(holder.holding());
 
     ASSERT_EQ(ZipPaths(dir / "out.ezp", ModeShowMessages | ModeRelativePaths | ModeCopyLocked,
@@ -103,7 +84,7 @@ TEST(ZipLocked, HeldFileWithoutCopyLockedIsReportedAndLeftOut) {
     WriteFile(held, "held");
     WriteFile(dir / "free.txt", "free");
     TempCopy copy(name);
-    Holder holder(held);
+    FileHolder holder(held);
     ASSERT_TRUE(holder.holding());
 
     ASSERT_EQ(ZipPaths(dir / "out.ezp", ModeShowMessages, {held, dir / "free.txt"}), 1);
@@ -138,7 +119,7 @@ TEST(ZipLocked, CopyThatCannotBeOpenedIsReportedWithTheCopysCause) {
     const std::string held = dir / name;
     WriteFile(held, "held");
     TempCopy copy(name);
-    Holder holder(held); // the file itself fails with a sharing violation (11)
+    FileHolder holder(held); // the file itself fails with a sharing violation (11)
     ASSERT_TRUE(holder.holding());
     int written = 0;
     {
@@ -194,7 +175,7 @@ TEST(ZipLocked, NoCopyIsMadeWhenTheSystemNamesNoTemporaryFolder) {
     const std::string name = UniqueName(dir, "-held.txt");
     const std::string held = dir / name;
     WriteFile(held, "held");
-    Holder holder(held);
+    FileHolder holder(held);
     ASSERT_TRUE(holder.holding());
     NoTemporaryFolder no_temp(dir);
     if (!platform::GetTempFolder().empty())
