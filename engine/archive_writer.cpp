@@ -446,11 +446,12 @@ bool IsDatabaseFile(const CString& path) {
     return extension == "MDF" || extension == "LDF";
 }
 
-// What progress counts towards: every listed file's size, missing ones as 0.
+// What progress counts towards: every listed file's recorded size, missing
+// ones as 0. A stat is enough for an estimate; opening every file is not.
 uint64_t ListedBytes(const CStringList& paths) {
     uint64_t total = 0;
     for (POSITION pos = paths.GetHeadPosition(); pos;)
-        total += platform::GetFileSize64(paths.GetNext(pos).str()).value_or(0);
+        total += platform::GetRecordedSize(paths.GetNext(pos).str()).value_or(0);
     return total;
 }
 
