@@ -130,10 +130,13 @@ FileHandle OpenFile(const std::string& path, Access access, Share share, Creatio
     return fd;
 }
 
-bool ReadFile(FileHandle file, void* buffer, size_t count, size_t& done, FileError& error) {
+namespace {
+
+// Runs one read until a signal no longer interrupts it, and reports it.
+template <class Read> bool ReadRetried(Read read_once, size_t& done, FileError& error) {
     ssize_t got;
     do
-        got = read(static_cast<int>(file), buffer, count);
+        got = read_once();
     while (got < 0 && errno == EINTR);
     if (got < 0) {
         error = ErrnoFailure();
@@ -144,19 +147,17 @@ bool ReadFile(FileHandle file, void* buffer, size_t count, size_t& done, FileErr
     return true;
 }
 
+} // namespace
+
+bool ReadFile(FileHandle file, void* buffer, size_t count, size_t& done, FileError& error) {
+    return ReadRetried([&] { return read(static_cast<int>(file), buffer, count); }, done, error);
+}
+
 bool ReadFileAt(FileHandle file, uint64_t offset, void* buffer, size_t count, size_t& done,
                 FileError& error) {
-    ssize_t got;
-    do
-        got = pread(static_cast<int>(file), buffer, count, static_cast<off_t>(offset));
-    while (got < 0 && errno == EINTR);
-    if (got < 0) {
-        error = ErrnoFailure();
-        done = 0;
-        return false;
-    }
-    done = static_cast<size_t>(got);
-    return true;
+    return ReadRetried(
+        [&] { return pread(static_cast<int>(file), buffer, count, static_cast<off_t>(offset)); },
+        done, error);
 }
 
 bool WriteFile(FileHandle file, const void* buffer, size_t count, FileError& error) {
