@@ -7,17 +7,29 @@ namespace platform = ekzip::platform;
 
 namespace ekzip::engine {
 
+namespace {
+
+constexpr int kGenericFailure = 1;
+
+} // namespace
+
 ArchiveReplacement::ArchiveReplacement(const CString& archive_path) : archive_path_(archive_path) {
     platform::FileError error;
     // An archive that cannot be written is refused before any work, as when
     // it was written in place: a read-only archive stays read-only.
     if (!platform::CheckReplaceable(archive_path_.str(), error))
         Fail(error.cause, error.os_error);
-    platform::FileHandle handle =
-        platform::CreateReplacement(archive_path_.str(), replacement_path_, error);
+    platform::FileHandle handle = platform::kNoFile;
+    {
+        platform::PendingCreation creation;
+        if (!creation.Allowed())
+            Fail(kGenericFailure, 0); // the process is being stopped
+        handle = platform::CreateReplacement(archive_path_.str(), replacement_path_, error);
+        if (handle != platform::kNoFile)
+            platform::SetPendingReplacement(replacement_path_.c_str());
+    }
     if (handle == platform::kNoFile)
         Fail(error.cause, error.os_error);
-    platform::SetPendingReplacement(replacement_path_.c_str());
     try {
         file_.emplace(handle, archive_path_.GetString());
     } catch (...) {

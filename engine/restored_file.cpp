@@ -6,7 +6,9 @@ namespace ekzip::engine {
 
 namespace {
 
+constexpr int kGenericFailure = 1;
 constexpr int kAccessDenied = 5;
+constexpr const char* kRunEnding = "the run is being stopped";
 
 } // namespace
 
@@ -38,13 +40,19 @@ bool RestoredFile::Fail(const platform::FileError& error, const char* reason) {
 
 bool RestoredFile::OpenTemporaryBeside() {
     platform::FileError error;
-    file_ = platform::CreateReplacement(path_, temporary_, error);
-    made_ = file_ != platform::kNoFile;
+    {
+        platform::PendingCreation creation;
+        if (!creation.Allowed())
+            return Fail(kGenericFailure, kRunEnding);
+        file_ = platform::CreateReplacement(path_, temporary_, error);
+        made_ = file_ != platform::kNoFile;
+        if (made_)
+            Hold(temporary_);
+    }
     if (!made_) {
         temporary_.clear();
         return Fail(error, "cannot be created");
     }
-    Hold(temporary_);
     return true;
 }
 
@@ -55,12 +63,17 @@ bool RestoredFile::Begin(const std::string& path, const std::vector<platform::Fi
     // Most paths are new: the exclusive creation is tried first, and only
     // when something stands there is it looked at.
     platform::FileError error;
-    file_ = platform::CreateNewFile(path, error);
-    made_ = file_ != platform::kNoFile;
-    if (made_) {
-        Hold(path_); // an interrupted run removes it
-        return true;
+    {
+        platform::PendingCreation creation;
+        if (!creation.Allowed())
+            return Fail(kGenericFailure, kRunEnding);
+        file_ = platform::CreateNewFile(path, error);
+        made_ = file_ != platform::kNoFile;
+        if (made_)
+            Hold(path_); // an interrupted run removes it
     }
+    if (made_)
+        return true;
     switch (platform::GetPathKind(path)) {
     case platform::PathKind::kMissing:
         return Fail(error, "cannot be created");

@@ -142,8 +142,26 @@ FileHandle CreateReplacement(const std::string& final_path, std::string& replace
 bool RenameReplacing(const std::string& replacement_path, const std::string& final_path, bool sync,
                      FileError& error);
 
+// Making a file and recording it for an interrupted run to remove is one
+// step inside a PendingCreation: this thread's signals wait until the scope
+// ends, and RemovePendingReplacement waits for the scopes open on other
+// threads, so that no interruption falls between the two. Once a removal
+// began, Allowed() is false and nothing may be made: the process is ending.
+class PendingCreation {
+public:
+    PendingCreation();
+    ~PendingCreation();
+    PendingCreation(const PendingCreation&) = delete;
+    PendingCreation& operator=(const PendingCreation&) = delete;
+    bool Allowed() const { return allowed_; }
+
+private:
+    bool allowed_;
+};
+
 // The replacement being written now, kept in a fixed buffer for a signal
-// handler; null forgets it. One at a time: the latest call wins.
+// handler; null forgets it. One at a time: the latest call wins. A path is
+// recorded only inside a PendingCreation.
 void SetPendingReplacement(const char* path);
 // The same for a file written beside others on worker threads: each holds a
 // slot of its own until it is released. kNoPendingSlot when every slot is
@@ -152,9 +170,12 @@ constexpr int kNoPendingSlot = -1;
 int HoldPendingFile(const char* path);
 void ReleasePendingFile(int slot);
 // Removes the pending replacement and every held file, if any, and forgets
-// them; true when a file was removed. Async-signal-safe: atomic flags and
-// unlink or DeleteFileA.
+// them; true when a file was removed. From then on no PendingCreation is
+// allowed. Async-signal-safe: atomic flags, a short sleep while another
+// thread finishes making a file, and unlink or DeleteFileA.
 bool RemovePendingReplacement();
+// Test hook: lets files be made again after RemovePendingReplacement.
+void AllowPendingCreationForTesting();
 
 // Test hook: from now on WriteFile fails with "disk full" (cause 13) once
 // max_bytes more bytes were written through it; UINT64_MAX removes the

@@ -27,6 +27,13 @@ struct PendingSlot {
 // More than the threads that write files at once.
 PendingSlot held_files[64];
 
+// Set for good by the first removal; counts the files being made now.
+std::atomic<bool> removing{false};
+std::atomic<int> creations_open{0};
+// A thread stuck in making a file (a hung network share) holds the removal
+// up for at most about a second.
+constexpr int kMostPausesForCreations = 10000;
+
 constexpr size_t kLimitedPathLength = 259;
 
 size_t NameStart(const std::string& path) {
@@ -46,6 +53,17 @@ std::string ReplacementPath(const std::string& final_path, uint32_t random) {
     if (kHasDrives && named.size() > kLimitedPathLength)
         return folder + "." + digits + kReplacementSuffix;
     return named;
+}
+
+PendingCreation::PendingCreation() {
+    DeferSignals();
+    creations_open.fetch_add(1);
+    allowed_ = !removing.load();
+}
+
+PendingCreation::~PendingCreation() {
+    creations_open.fetch_sub(1);
+    ResumeSignals();
 }
 
 void SetPendingReplacement(const char* path) {
@@ -76,6 +94,10 @@ void ReleasePendingFile(int slot) {
 }
 
 bool RemovePendingReplacement() {
+    // No file is made from now on; one being made now is recorded first.
+    removing.store(true);
+    for (int pause = 0; creations_open.load() > 0 && pause < kMostPausesForCreations; ++pause)
+        PauseFromSignal();
     bool removed = false;
     for (PendingSlot& slot : held_files) {
         int held = kHeld;
@@ -85,6 +107,10 @@ bool RemovePendingReplacement() {
     if (pending.exchange(false))
         removed = RemoveFileFromSignal(pending_path) || removed;
     return removed;
+}
+
+void AllowPendingCreationForTesting() {
+    removing.store(false);
 }
 
 } // namespace ekzip::platform

@@ -16,4 +16,12 @@ std::string ReplacementPath(const std::string& final_path, uint32_t random);
 // Removes a file from a signal handler; each backend's own call.
 bool RemoveFileFromSignal(const char* path);
 
+// Holds back the signals this thread could receive (not those its own faults
+// raise) until the matching ResumeSignals; nothing where handlers run on a
+// thread of their own. Not nested.
+void DeferSignals();
+void ResumeSignals();
+// Sleeps about a tenth of a millisecond; safe in a signal handler.
+void PauseFromSignal();
+
 } // namespace ekzip::platform

@@ -93,10 +93,14 @@ TEST_F(UnzipRestore, AnInterruptedRestoreLeavesNothingOfItsOwn) {
     for (const char* name : {"/new.txt", "/old.txt"}) {
         SCOPED_TRACE(name);
         {
+            ekzip::testing::StoppedRun stopped;
             ekzip::engine::RestoredFile file;
             ASSERT_TRUE(file.Begin(out + Native(name), {}));
             ASSERT_TRUE(file.Write("partial", 7));
             EXPECT_TRUE(ekzip::RemovePendingArchive());
+            // Nothing more is made while the program ends.
+            ekzip::engine::RestoredFile next;
+            EXPECT_FALSE(next.Begin(out + Native("/next.txt"), {}));
             // Windows takes a file that is still open away when it closes.
             if (kPosix) {
                 EXPECT_EQ(FilesBelow(out), std::vector<std::string>{"old.txt"});
@@ -116,6 +120,7 @@ TEST_F(UnzipRestore, AnInterruptedRestoreOnThreadsLeavesNothingOfItsOwn) {
     ASSERT_TRUE(done.Write("whole", 5));
     ASSERT_TRUE(done.Commit());
     {
+        ekzip::testing::StoppedRun stopped;
         std::vector<std::unique_ptr<ekzip::engine::RestoredFile>> files;
         for (const char* name : {"/a.txt", "/b.txt", "/old.txt"}) {
             files.push_back(std::make_unique<ekzip::engine::RestoredFile>(true));

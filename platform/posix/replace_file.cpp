@@ -5,7 +5,10 @@
 
 #include <atomic>
 #include <cerrno>
+#include <csignal>
+#include <ctime>
 #include <fcntl.h>
+#include <pthread.h>
 #include <random>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -110,6 +113,30 @@ bool RenameReplacing(const std::string& replacement_path, const std::string& fin
 // replacement, checked when it was created.
 bool RemoveFileFromSignal(const char* path) {
     return unlink(path) == 0;
+}
+
+namespace {
+
+thread_local sigset_t signals_before_deferring;
+
+} // namespace
+
+void DeferSignals() {
+    sigset_t deferred;
+    sigfillset(&deferred);
+    // A fault of the thread's own must still reach its handler at once.
+    for (int own : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGABRT, SIGSYS})
+        sigdelset(&deferred, own);
+    pthread_sigmask(SIG_BLOCK, &deferred, &signals_before_deferring);
+}
+
+void ResumeSignals() {
+    pthread_sigmask(SIG_SETMASK, &signals_before_deferring, nullptr);
+}
+
+void PauseFromSignal() {
+    timespec pause{0, 100000};
+    nanosleep(&pause, nullptr);
 }
 
 } // namespace ekzip::platform

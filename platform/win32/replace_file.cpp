@@ -102,4 +102,13 @@ bool RemoveFileFromSignal(const char* path) {
     return DeleteFileA(path) != 0;
 }
 
+// Console control handlers run on a thread of their own, never inside a
+// file being made.
+void DeferSignals() {}
+void ResumeSignals() {}
+
+void PauseFromSignal() {
+    Sleep(0);
+}
+
 } // namespace ekzip::platform

@@ -32,6 +32,17 @@ public:
     OpenFailure& operator=(const OpenFailure&) = delete;
 };
 
+// For a test that removes the pending files as a stopped program would
+// (RemovePendingArchive): once this goes, files may be made again, as in the
+// next process.
+class StoppedRun {
+public:
+    StoppedRun() = default;
+    ~StoppedRun() { platform::AllowPendingCreationForTesting(); }
+    StoppedRun(const StoppedRun&) = delete;
+    StoppedRun& operator=(const StoppedRun&) = delete;
+};
+
 // Writes beyond this many bytes fail as on a full disk while this lives.
 class WriteBudget {
 public:
