@@ -4,6 +4,7 @@
 
 #include <ekzip/ekzip.h>
 
+#include <cerrno>
 #include <csignal>
 
 namespace ekzip::cli {
@@ -16,9 +17,12 @@ volatile std::sig_atomic_t end_line_on_terminal = 0;
 // Only async-signal-safe work here: removing one file, writing one line
 // feed, and raising the signal again under its default action.
 extern "C" void OnInterrupt(int signal_number) {
+    // The interrupted code may be about to read errno.
+    int interrupted_errno = errno;
     ekzip::RemovePendingArchive();
     if (end_line_on_terminal)
         WriteLineFeedToStderr();
+    errno = interrupted_errno;
     std::signal(signal_number, SIG_DFL);
     std::raise(signal_number);
 }

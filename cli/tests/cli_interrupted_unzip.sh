@@ -43,7 +43,7 @@ interrupt_unzip() {
     wait "$pid"
     status=$?
     local what="SIG$signal after $delay_ms ms on $threads threads into $out"
-    [ "$status" -gt 128 ] || [ "$status" -eq 0 ] || fail "$what: exit status $status"
+    [ "$status" -gt 128 ] || [ "$status" -eq 0 ] || fail "$what: exit status $status: $(head -c 3000 err)"
     local leftovers
     leftovers=$(find "$out" -name '*.ekzip-tmp' | head -n 3)
     [ -z "$leftovers" ] || fail "$what: temporary files left: $leftovers"
