@@ -14,7 +14,7 @@ public:
 
     bool TakeSettled(const format::EntryHeader& header, uint64_t,
                      const format::InflateOutcome& outcome, const unsigned char* bytes,
-                     size_t count) override {
+                     size_t count, const format::EntryNotes*, size_t) override {
         bool go_on = restorer_.TakeInflated(header, outcome, bytes, count);
         after_entry_();
         return go_on;

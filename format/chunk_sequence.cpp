@@ -2,7 +2,7 @@
 
 namespace ekzip::format {
 
-ChunkSequence::Step ChunkSequence::Next(const ChunkRef& chunk) {
+ChunkSequence::Step ChunkSequence::Next(const ChunkRefView& chunk) {
     if (chunk.index == 0) {
         // Only a chunked file can go on; a plain entry is whole in itself.
         open_ = chunk.chunked;

@@ -21,7 +21,10 @@ public:
     };
 
     // Places the next entry; its chunk reference comes from SplitChunkName.
-    Step Next(const ChunkRef& chunk);
+    Step Next(const ChunkRefView& chunk);
+    Step Next(const ChunkRef& chunk) {
+        return Next(ChunkRefView{chunk.base, chunk.index, chunk.chunked});
+    }
     // The open file was given up: its later chunks go nowhere, unreported.
     void GiveUpFile() { given_up_ = open_; }
     // Whether the chunks of the open file are going nowhere.

@@ -32,7 +32,7 @@ namespace {
 
 // atoi: leading white space, an optional sign, then digits. Values beyond
 // int saturate rather than wrap, so a hostile number cannot come out small.
-int AtoiValue(const std::string& text) {
+int AtoiValue(std::string_view text) {
     size_t i = 0;
     while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r')))
         ++i;
@@ -70,23 +70,25 @@ namespace {
 // No common file system holds a file or folder name longer than this.
 constexpr size_t kLongestNamePart = 255;
 
-// The parts of a stored folder, split where the readers split it: at every
-// '\\' and '/' that is a character of its own.
-std::vector<std::string_view> FolderParts(std::string_view folder) {
-    std::vector<std::string_view> parts;
+// Whether any part of a stored folder passes test, the parts split where
+// the readers split them: at every '\\' and '/' that is a character of its
+// own.
+template <class Test> bool AnyFolderPart(std::string_view folder, const Test& test) {
     for (size_t start = 0; start < folder.size();) {
         size_t end = std::min(platform::FindFirstOf(folder, "\\/", start), folder.size());
-        parts.push_back(folder.substr(start, end - start));
+        if (test(folder.substr(start, end - start)))
+            return true;
         start = end + 1;
     }
-    return parts;
+    return false;
 }
 
 } // namespace
 
-const char* EntryNameRefusal(const std::string& base, bool relative_paths) {
-    PathParts parts = SplitEntryName(base);
-    std::string file_name = parts.name + parts.extension;
+const char* EntryNameRefusal(std::string_view base, bool relative_paths) {
+    const PathPartViews parts = SplitEntryNameViews(base);
+    // The name and its extension lie side by side: the file's whole name.
+    const std::string_view file_name(parts.name.data(), parts.name.size() + parts.extension.size());
     if (file_name == "..")
         return "its name leads out of the target folder";
     if (file_name.empty() || file_name == ".")
@@ -96,18 +98,18 @@ const char* EntryNameRefusal(const std::string& base, bool relative_paths) {
         return kOverlong;
     if (!relative_paths)
         return nullptr;
-    const std::vector<std::string_view> folders = FolderParts(parts.folder);
-    if (std::find(folders.begin(), folders.end(), "..") != folders.end())
+    if (AnyFolderPart(parts.folder, [](std::string_view part) { return part == ".."; }))
         return "its folders lead out of the target folder";
-    for (std::string_view folder : folders)
-        if (folder.size() > kLongestNamePart)
-            return kOverlong;
+    if (AnyFolderPart(parts.folder,
+                      [](std::string_view part) { return part.size() > kLongestNamePart; }))
+        return kOverlong;
     return nullptr;
 }
 
-ChunkRef SplitChunkName(const std::string& name) {
-    ChunkRef ref;
-    if (name.size() >= 2 && name.compare(name.size() - 2, 2, "##") == 0) {
+ChunkRefView SplitChunkNameView(std::string_view name) {
+    ChunkRefView ref;
+    ref.base = name;
+    if (name.size() >= 2 && name.substr(name.size() - 2) == "##") {
         size_t first = name.find("##");
         ref.base = name.substr(0, first);
         ref.chunked = true;
@@ -115,9 +117,16 @@ ChunkRef SplitChunkName(const std::string& name) {
         size_t digits_end = name.size() - 2;
         if (digits_end > digits_start)
             ref.index = AtoiValue(name.substr(digits_start, digits_end - digits_start));
-        return ref;
     }
-    ref.base = name;
+    return ref;
+}
+
+ChunkRef SplitChunkName(const std::string& name) {
+    ChunkRefView view = SplitChunkNameView(name);
+    ChunkRef ref;
+    ref.base = view.base;
+    ref.index = view.index;
+    ref.chunked = view.chunked;
     return ref;
 }
 

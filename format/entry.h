@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace ekzip::format {
 
@@ -26,6 +27,13 @@ struct ChunkRef {
     bool chunked = false; // the name is a chunk name, not a plain one
 };
 ChunkRef SplitChunkName(const std::string& name);
+// The same as a view into name, for readers that only look.
+struct ChunkRefView {
+    std::string_view base;
+    int index = 0;
+    bool chunked = false;
+};
+ChunkRefView SplitChunkNameView(std::string_view name);
 
 // Whether a name holds a control character (a byte below 0x20, or 0x7F),
 // which no entry name may hold: the writer refuses such names and every
@@ -36,7 +44,7 @@ bool HasControlCharacter(const std::string& name);
 // null when it can: a file name that is empty, "." or ".." names no file
 // there, and with relative_paths a ".." among the folders would lead out
 // (without them the folders are dropped). '\\' and '/' both separate.
-const char* EntryNameRefusal(const std::string& base, bool relative_paths);
+const char* EntryNameRefusal(std::string_view base, bool relative_paths);
 
 // The value of a number line by the C library's atoi rules (leading white
 // space, an optional sign, digits; none gives 0), as a 32-bit count. The

@@ -5,6 +5,7 @@
 #include "platform/ordered_pipeline.h"
 
 #include <algorithm>
+#include <memory>
 #include <new>
 #include <utility>
 #include <vector>
@@ -52,11 +53,14 @@ struct Batch {
     size_t kept = 0; // inflated bytes the taker will get
     size_t names = 0;
     std::vector<unsigned char> bytes;
+    std::unique_ptr<EntryNotes> notes; // the taker's, filled on the worker
 
     bool Inflates() const { return span_end > span_start; }
     size_t Weight() const { return size_t(span_end - span_start) + kept; }
+    // Notes count for about as much again as the names and the entries.
     size_t Cost() const {
-        return kJobFloor + Weight() + names + entries.capacity() * sizeof(WalkedEntry);
+        const size_t entry_bytes = names + entries.capacity() * sizeof(WalkedEntry);
+        return kJobFloor + Weight() + (notes ? 2 : 1) * entry_bytes;
     }
 };
 
@@ -83,6 +87,12 @@ void InflateOne(WalkedEntry& entry, const unsigned char* payload, InflateBuffer&
         bytes.resize(start);
     entry.bytes_at = start;
     entry.bytes_count = bytes.size() - start;
+}
+
+void NoteBatch(Batch& batch) {
+    if (batch.notes)
+        for (const WalkedEntry& entry : batch.entries)
+            batch.notes->Add(entry.header);
 }
 
 // A worker's part: reads the batch's span at once and inflates each payload
@@ -174,6 +184,7 @@ HeaderRead ReadEntriesInOrder(ArchiveReader& reader, const EntryWalk& walk, Entr
         walk.threads, keep_bytes ? kBytesInFlightKept : kBytesInFlight,
         [&reader, keep_bytes](Batch& batch, WorkerBuffers& buffers) {
             InflateBatch(batch, buffers, reader, keep_bytes);
+            NoteBatch(batch);
         });
     // Output buffers come back after delivery and serve later batches, so
     // that a run does not allocate one per batch.
@@ -181,11 +192,12 @@ HeaderRead ReadEntriesInOrder(ArchiveReader& reader, const EntryWalk& walk, Entr
     size_t spare_bytes = 0;
     bool go_on = true;
     auto deliver = [&](Batch& batch) {
-        for (const WalkedEntry& entry : batch.entries) {
-            if (!go_on)
-                break; // nothing after an entry that ends the walk is taken
+        for (size_t i = 0; i < batch.entries.size() && go_on; ++i) {
+            // Nothing after an entry that ends the walk is taken.
+            const WalkedEntry& entry = batch.entries[i];
             go_on = taker.TakeSettled(entry.header, entry.remaining, entry.outcome,
-                                      batch.bytes.data() + entry.bytes_at, entry.bytes_count);
+                                      batch.bytes.data() + entry.bytes_at, entry.bytes_count,
+                                      batch.notes.get(), i);
         }
         if (spare_bytes + batch.bytes.capacity() <= kSpareBytes && batch.bytes.capacity() > 0) {
             spare_bytes += batch.bytes.capacity();
@@ -209,8 +221,9 @@ HeaderRead ReadEntriesInOrder(ArchiveReader& reader, const EntryWalk& walk, Entr
         } catch (const std::bad_alloc&) {
             // Each entry of the batch finds out for itself.
         }
+        batch.notes = taker.NewNotes();
         const size_t cost = batch.Cost();
-        if (batch.Inflates())
+        if (batch.Inflates() || batch.notes)
             pipeline.Submit(std::move(batch), cost, deliver);
         else
             pipeline.SubmitDone(std::move(batch), cost, deliver);

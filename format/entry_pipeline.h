@@ -10,8 +10,19 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 namespace ekzip::format {
+
+// What a taker makes of entries from their headers alone. The walk has the
+// notes made on its workers, a run of consecutive entries at a time, so
+// that the calling thread is left only what needs archive order.
+class EntryNotes {
+public:
+    virtual ~EntryNotes() = default;
+    // Notes the next entry of the run.
+    virtual void Add(const EntryHeader& header) = 0;
+};
 
 // What a reader of the archive does with each entry, on the calling thread.
 // Both calls return false when reading cannot go on; nothing after that
@@ -19,13 +30,17 @@ namespace ekzip::format {
 class EntryTaker {
 public:
     virtual ~EntryTaker() = default;
+    // Empty notes for a run of entries to come, or null when the taker keeps
+    // none; one worker fills them.
+    virtual std::unique_ptr<EntryNotes> NewNotes() const { return nullptr; }
     // An entry whose payload's outcome is settled: read whole and inflated,
     // found impossible, or empty. bytes holds the inflated file part when
     // the outcome is exact and the walk keeps bytes; remaining is the
-    // archive's bytes after the entry's header.
+    // archive's bytes after the entry's header. notes are those of the
+    // entry's run (null without notes), in which note is its place.
     virtual bool TakeSettled(const EntryHeader& header, uint64_t remaining,
                              const InflateOutcome& outcome, const unsigned char* bytes,
-                             size_t count) = 0;
+                             size_t count, const EntryNotes* notes, size_t note) = 0;
     // An entry too large to be held whole, taken in its turn after all
     // before it: its payload comes next from reader.
     virtual bool TakeInPlace(ArchiveReader& reader, const EntryHeader& header,

@@ -7,8 +7,8 @@ namespace ekzip::format {
 
 namespace {
 
-PathParts Split(const std::string& path, bool with_drive, bool backslash_separates) {
-    PathParts parts;
+PathPartViews Split(std::string_view path, bool with_drive, bool backslash_separates) {
+    PathPartViews parts;
     size_t rest = 0;
     if (with_drive && path.size() >= 2 && path[1] == ':') {
         parts.drive = path.substr(0, 2);
@@ -30,13 +30,22 @@ PathParts Split(const std::string& path, bool with_drive, bool backslash_separat
     return parts;
 }
 
+PathParts Copied(const PathPartViews& views) {
+    return {std::string(views.drive), std::string(views.folder), std::string(views.name),
+            std::string(views.extension)};
+}
+
 } // namespace
 
 PathParts SplitNativePath(const std::string& path) {
-    return Split(path, platform::kHasDrives, platform::kPathSeparator == '\\');
+    return Copied(Split(path, platform::kHasDrives, platform::kPathSeparator == '\\'));
 }
 
 PathParts SplitEntryName(const std::string& name) {
+    return Copied(Split(name, true, true));
+}
+
+PathPartViews SplitEntryNameViews(std::string_view name) {
     return Split(name, true, true);
 }
 

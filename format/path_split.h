@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace ekzip::format {
 
@@ -17,6 +18,14 @@ struct PathParts {
     std::string extension;
 };
 
+// The same parts as views into the text split, for readers that only look.
+struct PathPartViews {
+    std::string_view drive;
+    std::string_view folder;
+    std::string_view name;
+    std::string_view extension;
+};
+
 // Splits a native path: the separators are the system's own ('\\' and '/'
 // on Windows, '/' elsewhere), and drives are recognised only where the
 // system has them.
@@ -25,5 +34,6 @@ PathParts SplitNativePath(const std::string& path);
 // Splits a stored entry name: '\\' and '/' both separate and a drive is
 // recognised on every system, so that readers can drop it.
 PathParts SplitEntryName(const std::string& name);
+PathPartViews SplitEntryNameViews(std::string_view name);
 
 } // namespace ekzip::format

@@ -11,14 +11,14 @@
 #include "format/entry.h"
 #include "format/entry_inflater.h"
 #include "format/entry_pipeline.h"
-#include "format/path_split.h"
-#include "platform/characters.h"
+#include "format/restored_places.h"
 #include "platform/platform.h"
 
 #include <algorithm>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <thread>
-#include <unordered_set>
 #include <vector>
 
 namespace ekzip {
@@ -55,79 +55,60 @@ std::string PayloadProblem(const EntryHeader& header, const format::InflateOutco
     }
 }
 
-// Why the entry cannot take its place in a file, or empty when it can.
-std::string PlaceProblem(format::ChunkSequence::Step step, const format::ChunkRef& chunk,
-                         const EntryHeader& header) {
-    using Step = format::ChunkSequence::Step;
-    if (step == Step::kBreaksFile)
-        return "chunk " + std::to_string(chunk.index) + " is out of order";
-    if (step == Step::kStray)
-        return "chunk " + std::to_string(chunk.index) + " follows no earlier chunk of its file";
-    if (step == Step::kStartsFile && header.name_cut)
-        return "name too long";
-    if (step == Step::kStartsFile) {
-        // The strictest form of the rule: with relative paths.
-        if (const char* refusal = format::EntryNameRefusal(chunk.base, true))
-            return refusal;
-    }
-    return std::string();
-}
+// What an entry's header alone tells its judge, worked out ahead of the
+// entry's turn.
+struct EntryFacts {
+    size_t base_length = 0; // the file's entry name is the name's start
+    int index = 0;
+    bool chunked = false;
+    // Why the file that a chunk index 0 starts cannot be restored, or null.
+    const char* refusal = nullptr;
+    size_t place = 0; // the file's key among the notes' places, when it can be
+};
 
-// The files and folders that restoring the entries so far would make, so
-// that a name that one entry makes a file and another a folder is found:
-// extraction can restore only the first of the two.
-class RestoredPlaces {
+// The facts of a run of entries, with the keys of their places.
+class EntryFactsNotes : public format::EntryNotes {
 public:
-    // Takes the file an entry restores (relative paths); why it cannot be
-    // restored beside the earlier ones, or empty.
-    std::string Claim(const std::string& base) {
-        format::PathParts parts = format::SplitEntryName(base);
-        // The folders as one key ("a/b/"), and where each of them ends in it.
-        std::string path;
-        std::vector<size_t> folder_ends;
-        size_t start = 0;
-        while (start <= parts.folder.size()) {
-            size_t end = platform::FindFirstOf(parts.folder, "\\/", start);
-            if (end == platform::kNotFound)
-                end = parts.folder.size();
-            std::string component = parts.folder.substr(start, end - start);
-            if (!component.empty() && component != ".") {
-                path += Key(component) + '/';
-                folder_ends.push_back(path.size());
-            }
-            start = end + 1;
+    void Add(const EntryHeader& header) override {
+        const format::ChunkRefView chunk = format::SplitChunkNameView(header.name);
+        EntryFacts entry;
+        entry.base_length = chunk.base.size();
+        entry.index = chunk.index;
+        entry.chunked = chunk.chunked;
+        if (chunk.index == 0) {
+            // The strictest form of the rule: with relative paths.
+            entry.refusal =
+                header.name_cut ? "name too long" : format::EntryNameRefusal(chunk.base, true);
+            if (!entry.refusal)
+                entry.place = places_.Add(chunk.base);
         }
-        const size_t folders_length = path.size();
-        path += Key(parts.name + parts.extension);
-        path += '/';
-        const bool is_folder = folders_.count(path) != 0;
-        path.pop_back();
-        if (is_folder)
-            return "its name is a folder of an earlier entry";
-        // A folder is kept only with all its parents, and only while no file
-        // has its name: a known folder settles all the folders above it.
-        if (folders_length != 0 && folders_.count(path.substr(0, folders_length)) == 0) {
-            for (size_t end : folder_ends)
-                if (files_.count(path.substr(0, end - 1)))
-                    return "a folder of its name is a file of an earlier entry";
-            for (size_t end : folder_ends)
-                folders_.insert(path.substr(0, end));
-        }
-        files_.insert(std::move(path));
-        return std::string();
+        facts_.push_back(entry);
     }
+
+    void Clear() {
+        facts_.clear();
+        places_.Clear();
+    }
+
+    const EntryFacts& Facts(size_t note) const { return facts_[note]; }
+    const format::PlaceKeys& Places() const { return places_; }
 
 private:
-    // Names as the system tells files apart: without case on Windows.
-    static std::string Key(std::string name) {
-        if (!platform::kCaseSensitivePaths)
-            platform::FoldToUpper(name);
-        return name;
-    }
-
-    std::unordered_set<std::string> files_;
-    std::unordered_set<std::string> folders_;
+    std::vector<EntryFacts> facts_;
+    format::PlaceKeys places_;
 };
+
+// Why the entry cannot take its place in a file, or empty when it can.
+std::string PlaceProblem(format::ChunkSequence::Step step, const EntryFacts& facts) {
+    using Step = format::ChunkSequence::Step;
+    if (step == Step::kBreaksFile)
+        return "chunk " + std::to_string(facts.index) + " is out of order";
+    if (step == Step::kStray)
+        return "chunk " + std::to_string(facts.index) + " follows no earlier chunk of its file";
+    if (step == Step::kStartsFile && facts.refusal)
+        return facts.refusal;
+    return std::string();
+}
 
 // The walk's judgement of one entry, in archive order, once its payload's
 // outcome is known; false when reading cannot go on.
@@ -135,16 +116,20 @@ class EntryJudge {
 public:
     explicit EntryJudge(VerifyReport& report) : report_(report) {}
 
-    bool Judge(const EntryHeader& header, const format::InflateOutcome& outcome,
-               uint64_t remaining) {
+    bool Judge(const EntryHeader& header, const EntryFactsNotes& notes, size_t note,
+               const format::InflateOutcome& outcome, uint64_t remaining) {
         ++report_.entries;
-        format::ChunkRef chunk = format::SplitChunkName(header.name);
-        if (chunk.index == 0)
+        const EntryFacts& facts = notes.Facts(note);
+        if (facts.index == 0)
             ++report_.files;
+        const format::ChunkRefView chunk{std::string_view(header.name).substr(0, facts.base_length),
+                                         facts.index, facts.chunked};
         format::ChunkSequence::Step step = sequence_.Next(chunk);
-        std::string problem = PlaceProblem(step, chunk, header);
-        if (problem.empty() && step == format::ChunkSequence::Step::kStartsFile)
-            problem = places_.Claim(chunk.base);
+        std::string problem = PlaceProblem(step, facts);
+        if (problem.empty() && step == format::ChunkSequence::Step::kStartsFile) {
+            if (const char* taken = places_.Claim(notes.Places(), facts.place))
+                problem = taken;
+        }
         // The later chunks of a file found unsound go nowhere; only their
         // own damage is told.
         if (!problem.empty()) {
@@ -164,10 +149,19 @@ public:
         return outcome.status != InflateStatus::kCutShort;
     }
 
+    // Judges an entry whose facts were not made ahead.
+    bool JudgeAlone(const EntryHeader& header, const format::InflateOutcome& outcome,
+                    uint64_t remaining) {
+        alone_.Clear();
+        alone_.Add(header);
+        return Judge(header, alone_, 0, outcome, remaining);
+    }
+
 private:
     VerifyReport& report_;
     format::ChunkSequence sequence_;
-    RestoredPlaces places_;
+    format::RestoredPlaces places_;
+    EntryFactsNotes alone_;
 };
 
 void AddHeaderProblem(VerifyReport& report, format::HeaderRead read, const EntryHeader& header) {
@@ -191,7 +185,7 @@ void VerifySerially(format::ArchiveReader& reader, VerifyReport& report) {
         format::InflateOutcome outcome;
         if (header.length != 0)
             outcome = format::InflateEntry(reader, header, compressed, inflated, kIntoNothing);
-        if (!judge.Judge(header, outcome, remaining) || reader.Position() == archive_size)
+        if (!judge.JudgeAlone(header, outcome, remaining) || reader.Position() == archive_size)
             return;
     }
     AddHeaderProblem(report, read, header);
@@ -202,14 +196,20 @@ class JudgingTaker : public format::EntryTaker {
 public:
     explicit JudgingTaker(EntryJudge& judge) : judge_(judge) {}
 
+    std::unique_ptr<format::EntryNotes> NewNotes() const override {
+        return std::make_unique<EntryFactsNotes>();
+    }
+
     bool TakeSettled(const EntryHeader& header, uint64_t remaining,
-                     const format::InflateOutcome& outcome, const unsigned char*, size_t) override {
-        return judge_.Judge(header, outcome, remaining);
+                     const format::InflateOutcome& outcome, const unsigned char*, size_t,
+                     const format::EntryNotes* notes, size_t note) override {
+        return judge_.Judge(header, static_cast<const EntryFactsNotes&>(*notes), note, outcome,
+                            remaining);
     }
 
     bool TakeInPlace(format::ArchiveReader& reader, const EntryHeader& header,
                      uint64_t remaining) override {
-        return judge_.Judge(
+        return judge_.JudgeAlone(
             header, format::InflateEntry(reader, header, compressed_, inflated_, kIntoNothing),
             remaining);
     }
@@ -220,7 +220,8 @@ private:
     format::InflateBuffer inflated_;
 };
 
-// The payloads that the format inflates whole are inflated on workers; the
+// The payloads that the format inflates whole are inflated on workers, and
+// what each entry's header alone tells is worked out there too; the
 // judgement stays in archive order, so the report is the one-thread report.
 void VerifyInParallel(format::ArchiveReader& reader, VerifyReport& report, unsigned threads) {
     EntryJudge judge(report);

@@ -2,7 +2,36 @@
 
 #include "platform/platform.h"
 
+#include <algorithm>
+
 namespace ekzip::platform {
+
+namespace {
+
+// The byte searches of a single-byte code page. The sets are a character or
+// two, so comparing with each beats a library search of the set per byte.
+bool InSet(char ch, std::string_view set) {
+    for (char member : set)
+        if (ch == member)
+            return true;
+    return false;
+}
+
+size_t FindFirstByte(std::string_view text, std::string_view set, size_t start) {
+    for (size_t at = start; at < text.size(); ++at)
+        if (InSet(text[at], set))
+            return at;
+    return kNotFound;
+}
+
+size_t FindLastByte(std::string_view text, std::string_view set, size_t end) {
+    for (size_t at = std::min(end, text.size()); at > 0; --at)
+        if (InSet(text[at - 1], set))
+            return at - 1;
+    return kNotFound;
+}
+
+} // namespace
 
 size_t NextCharacter(std::string_view text, size_t at) {
     return at + CharacterSizeAt(text, at);
@@ -24,7 +53,7 @@ bool IsOneOf(std::string_view character, std::string_view set) {
 // double-byte searches walk it from there.
 size_t FindFirstOf(std::string_view text, std::string_view set, size_t start) {
     if (!HasDoubleByteCharacters())
-        return text.find_first_of(set, start);
+        return FindFirstByte(text, set, start);
     for (size_t at = 0; at < text.size();) {
         size_t next = NextCharacter(text, at);
         if (at >= start && IsOneOf(text.substr(at, next - at), set))
@@ -36,7 +65,7 @@ size_t FindFirstOf(std::string_view text, std::string_view set, size_t start) {
 
 size_t FindLastOf(std::string_view text, std::string_view set, size_t end) {
     if (!HasDoubleByteCharacters())
-        return end == 0 ? kNotFound : text.find_last_of(set, end - 1);
+        return FindLastByte(text, set, end);
     size_t found = kNotFound;
     for (size_t at = 0; at < text.size() && at < end;) {
         size_t next = NextCharacter(text, at);
