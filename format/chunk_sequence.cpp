@@ -7,7 +7,8 @@ ChunkSequence::Step ChunkSequence::Next(const ChunkRefView& chunk) {
         // Only a chunked file can go on; a plain entry is whole in itself.
         open_ = chunk.chunked;
         given_up_ = false;
-        base_ = chunk.base;
+        if (open_)
+            base_ = chunk.base; // only an open file is compared with
         next_index_ = 1;
         return Step::kStartsFile;
     }

@@ -57,12 +57,14 @@ uint32_t ParseHeaderNumber(const std::string& line) {
 }
 
 bool HasControlCharacter(const std::string& name) {
+    // Every byte is looked at, without a branch on each, so that the
+    // compiler can test many at once: every reader checks every name.
+    unsigned char found = 0;
     for (char ch : name) {
-        unsigned char byte = static_cast<unsigned char>(ch);
-        if (byte < 0x20 || byte == 0x7F)
-            return true;
+        const unsigned char byte = static_cast<unsigned char>(ch);
+        found |= static_cast<unsigned char>((byte < 0x20) | (byte == 0x7F));
     }
-    return false;
+    return found != 0;
 }
 
 namespace {

@@ -15,6 +15,8 @@ namespace {
 // Kept keys are copied into blocks of this size, fewer allocations than one
 // per key.
 constexpr size_t kBlockSize = 64u << 10;
+// The slots of a set at first; a power of two, as every size after it.
+constexpr size_t kFirstSlots = 1024;
 
 size_t HashOf(std::string_view text) {
     return std::hash<std::string_view>()(text);
@@ -36,7 +38,7 @@ size_t PlaceKeys::Add(std::string_view base) {
     const PathPartViews parts = SplitEntryNameViews(base);
     Key key;
     key.at = text_.size();
-    key.first_folder = folders_.size();
+    key.first_folder = folder_ends_.size();
     // The folders, less the empty ones and ".", which name no folder of
     // their own.
     const std::string_view folder = parts.folder;
@@ -49,22 +51,20 @@ size_t PlaceKeys::Add(std::string_view base) {
         if (!part.empty() && part != ".") {
             AppendPart(part);
             text_ += '/';
-            folders_.push_back({text_.size() - key.at, 0, 0});
+            folder_ends_.push_back(text_.size() - key.at);
         }
         start = end + 1;
     }
-    key.folders = folders_.size() - key.first_folder;
+    key.folders = folder_ends_.size() - key.first_folder;
+    const size_t folders_length = key.folders != 0 ? folder_ends_.back() : 0;
     // The name and its extension lie side by side: the file's whole name.
     AppendPart(std::string_view(parts.name.data(), parts.name.size() + parts.extension.size()));
     key.length = text_.size() - key.at;
     text_ += '/';
     const std::string_view text(text_.data() + key.at, key.length + 1);
     key.hash = HashOf(text.substr(0, key.length));
-    key.folder_hash = HashOf(text);
-    for (size_t i = key.first_folder; i < folders_.size(); ++i) {
-        folders_[i].folder_hash = HashOf(text.substr(0, folders_[i].end));
-        folders_[i].file_hash = HashOf(text.substr(0, folders_[i].end - 1));
-    }
+    key.as_folder_hash = HashOf(text);
+    key.folder_hash = HashOf(text.substr(0, folders_length));
     keys_.push_back(key);
     return keys_.size() - 1;
 }
@@ -72,37 +72,47 @@ size_t PlaceKeys::Add(std::string_view base) {
 void PlaceKeys::Clear() {
     text_.clear();
     keys_.clear();
-    folders_.clear();
+    folder_ends_.clear();
 }
 
 const char* RestoredPlaces::Claim(const PlaceKeys& keys, size_t number) {
     const PlaceKeys::Key& key = keys.keys_[number];
     const std::string_view as_folder(keys.text_.data() + key.at, key.length + 1);
     const std::string_view path = as_folder.substr(0, key.length);
-    if (folders_.count({as_folder, key.folder_hash}) != 0)
+    if (folders_.Contains(as_folder, key.as_folder_hash))
         return "its name is a folder of an earlier entry";
-    const PlaceKeys::Folder* first = keys.folders_.data() + key.first_folder;
-    const PlaceKeys::Folder* last = first + key.folders;
+    const size_t* first = keys.folder_ends_.data() + key.first_folder;
+    const size_t* last = first + key.folders;
+    const std::string_view folder = path.substr(0, key.folders != 0 ? last[-1] : 0);
+    if (key.folders != 0 && folder != last_folder_)
+        last_folder_ = folders_.Stored(folder, key.folder_hash);
     std::string_view kept;
     // A folder is kept only with all its parents, and only while no file
-    // has its name: a known folder settles all the folders above it.
-    if (key.folders != 0 &&
-        folders_.count({path.substr(0, last[-1].end), last[-1].folder_hash}) == 0) {
-        for (const PlaceKeys::Folder* folder = first; folder != last; ++folder)
-            if (files_.count({path.substr(0, folder->end - 1), folder->file_hash}) != 0)
+    // has its name: a known folder settles all the folders above it. The
+    // hashes of the folders above are needed only here, for a new folder.
+    if (key.folders != 0 && last_folder_.data() == nullptr) {
+        for (const size_t* end = first; end != last; ++end) {
+            const std::string_view as_file = path.substr(0, *end - 1);
+            if (files_.Contains(as_file, HashOf(as_file)))
                 return "a folder of its name is a file of an earlier entry";
+        }
         kept = Keep(path);
-        for (const PlaceKeys::Folder* folder = first; folder != last; ++folder)
-            folders_.insert({kept.substr(0, folder->end), folder->folder_hash});
+        for (const size_t* end = first; end != last; ++end) {
+            const std::string_view above = kept.substr(0, *end);
+            folders_.Insert(above, end + 1 == last ? key.folder_hash : HashOf(above));
+        }
+        last_folder_ = kept.substr(0, folder.size());
     }
-    // The same name twice is kept once, however often it comes.
-    if (files_.count({path, key.hash}) == 0)
-        files_.insert({kept.empty() ? Keep(path) : kept, key.hash});
+    if (!files_.Contains(path, key.hash)) {
+        if (kept.empty())
+            kept = Keep(path);
+        files_.Insert(kept, key.hash);
+    }
     return nullptr;
 }
 
 std::string_view RestoredPlaces::Keep(std::string_view text) {
-    if (text.size() > room_) {
+    if (text.size() > room_ || next_ == nullptr) {
         const size_t size = std::max(kBlockSize, text.size());
         blocks_.push_back(std::make_unique_for_overwrite<char[]>(size));
         next_ = blocks_.back().get();
@@ -113,6 +123,48 @@ std::string_view RestoredPlaces::Keep(std::string_view text) {
     next_ += text.size();
     room_ -= text.size();
     return {kept, text.size()};
+}
+
+std::string_view RestoredPlaces::PlaceSet::Stored(std::string_view text, size_t hash) const {
+    if (slots_.empty())
+        return {};
+    const Slot& slot = slots_[Find(text, hash)];
+    return {slot.text, slot.length};
+}
+
+void RestoredPlaces::PlaceSet::Insert(std::string_view text, size_t hash) {
+    // At most half full, so that probes stay short.
+    if (2 * (count_ + 1) > slots_.size())
+        Grow();
+    Slot& slot = slots_[Find(text, hash)];
+    if (slot.text != nullptr)
+        return;
+    slot = {text.data(), text.size(), hash};
+    ++count_;
+}
+
+size_t RestoredPlaces::PlaceSet::Find(std::string_view text, size_t hash) const {
+    const size_t mask = slots_.size() - 1;
+    for (size_t at = hash & mask;; at = (at + 1) & mask) {
+        const Slot& slot = slots_[at];
+        if (slot.text == nullptr ||
+            (slot.hash == hash && std::string_view(slot.text, slot.length) == text))
+            return at;
+    }
+}
+
+void RestoredPlaces::PlaceSet::Grow() {
+    std::vector<Slot> old = std::move(slots_);
+    slots_.assign(std::max<size_t>(kFirstSlots, 2 * old.size()), Slot());
+    const size_t mask = slots_.size() - 1;
+    for (const Slot& slot : old) {
+        if (slot.text == nullptr)
+            continue;
+        size_t at = slot.hash & mask;
+        while (slots_[at].text != nullptr)
+            at = (at + 1) & mask;
+        slots_[at] = slot;
+    }
 }
 
 } // namespace ekzip::format

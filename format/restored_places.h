@@ -9,14 +9,14 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_set>
 #include <vector>
 
 namespace ekzip::format {
 
 // The keys of the places that entries restore to with relative paths: each
 // folder and the file name as the system tells names apart (without case on
-// Windows), joined by '/'. Each key keeps its hash and those of its folders.
+// Windows), joined by '/'. Each key keeps the hashes that taking a file
+// into a known folder looks up.
 class PlaceKeys {
 public:
     // Adds the key of the file that an entry of this base restores; returns
@@ -28,25 +28,22 @@ public:
 private:
     friend class RestoredPlaces;
 
-    struct Folder {
-        size_t end;         // where the folder ends in its key, after its '/'
-        size_t folder_hash; // of the key up to end
-        size_t file_hash;   // of the key up to end, less the '/'
-    };
     struct Key {
         size_t at;           // where the key starts in text_
         size_t length;       // its length, less the '/' that follows it
-        size_t first_folder; // its folders in folders_
+        size_t first_folder; // where its folders end, in folder_ends_
         size_t folders;
-        size_t hash;        // of the key
-        size_t folder_hash; // of the key and the '/' that follows it
+        size_t hash;           // of the key
+        size_t as_folder_hash; // of the key and the '/' that follows it
+        size_t folder_hash;    // of its folders, the key up to its last '/'
     };
 
     void AppendPart(std::string_view part);
 
     std::string text_; // every key, each followed by '/'
     std::vector<Key> keys_;
-    std::vector<Folder> folders_;
+    // Where each folder of a key ends in it, after its '/'.
+    std::vector<size_t> folder_ends_;
 };
 
 class RestoredPlaces {
@@ -56,20 +53,41 @@ public:
     const char* Claim(const PlaceKeys& keys, size_t number);
 
 private:
-    struct Place {
-        std::string_view text;
-        size_t hash;
-        bool operator==(const Place& other) const { return text == other.text; }
-    };
-    struct PlaceHash {
-        size_t operator()(const Place& place) const { return place.hash; }
+    // A set of texts kept elsewhere, found by the hashes their keys carry:
+    // open addressing over one flat array, so that a look-up is one probe
+    // of memory and no text costs an allocation of its own.
+    class PlaceSet {
+    public:
+        // The set's text equal to text, or a view without data.
+        std::string_view Stored(std::string_view text, size_t hash) const;
+        bool Contains(std::string_view text, size_t hash) const {
+            return Stored(text, hash).data() != nullptr;
+        }
+        // Adds text, which must outlast the set, unless it is there.
+        void Insert(std::string_view text, size_t hash);
+
+    private:
+        struct Slot {
+            const char* text = nullptr; // null: empty
+            size_t length = 0;
+            size_t hash = 0;
+        };
+        // The slot that holds text, or the empty one where it would go.
+        size_t Find(std::string_view text, size_t hash) const;
+        void Grow();
+
+        std::vector<Slot> slots_;
+        size_t count_ = 0;
     };
 
     // A lasting copy of text for the sets to point into.
     std::string_view Keep(std::string_view text);
 
-    std::unordered_set<Place, PlaceHash> files_;
-    std::unordered_set<Place, PlaceHash> folders_;
+    PlaceSet files_;
+    PlaceSet folders_;
+    // The folder last looked up, as folders_ holds it (without data when
+    // it holds none): files of one folder mostly come one after another.
+    std::string_view last_folder_;
     std::vector<std::unique_ptr<char[]>> blocks_;
     char* next_ = nullptr;
     size_t room_ = 0;

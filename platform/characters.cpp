@@ -9,7 +9,8 @@ namespace ekzip::platform {
 namespace {
 
 // The byte searches of a single-byte code page. The sets are a character or
-// two, so comparing with each beats a library search of the set per byte.
+// two (the separators), so comparing with each beats a library search of
+// the set at every byte.
 bool InSet(char ch, std::string_view set) {
     for (char member : set)
         if (ch == member)
@@ -18,6 +19,16 @@ bool InSet(char ch, std::string_view set) {
 }
 
 size_t FindFirstByte(std::string_view text, std::string_view set, size_t start) {
+    if (set.size() == 1)
+        return text.find(set[0], start);
+    if (set.size() == 2) {
+        const char first = set[0];
+        const char second = set[1];
+        for (size_t at = start; at < text.size(); ++at)
+            if (text[at] == first || text[at] == second)
+                return at;
+        return kNotFound;
+    }
     for (size_t at = start; at < text.size(); ++at)
         if (InSet(text[at], set))
             return at;
@@ -25,7 +36,16 @@ size_t FindFirstByte(std::string_view text, std::string_view set, size_t start) 
 }
 
 size_t FindLastByte(std::string_view text, std::string_view set, size_t end) {
-    for (size_t at = std::min(end, text.size()); at > 0; --at)
+    const size_t stop = std::min(end, text.size());
+    if (set.size() == 2) {
+        const char first = set[0];
+        const char second = set[1];
+        for (size_t at = stop; at > 0; --at)
+            if (text[at - 1] == first || text[at - 1] == second)
+                return at - 1;
+        return kNotFound;
+    }
+    for (size_t at = stop; at > 0; --at)
         if (InSet(text[at - 1], set))
             return at - 1;
     return kNotFound;
