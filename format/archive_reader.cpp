@@ -14,7 +14,7 @@ constexpr size_t kBufferSize = 64; // headers and payloads straddle refills
 #else
 constexpr size_t kBufferSize = 0x10000;
 #endif
-constexpr size_t kReadAfterJump = 0x1000;
+constexpr size_t kReadAfterJump = 0x2000;
 // Once redundant leading zeros are dropped, a number line's value is settled
 // by its first few characters (sign and digits saturate long before this),
 // so a longer line changes nothing.
@@ -114,9 +114,10 @@ size_t ArchiveReader::ReadAt(uint64_t offset, void* dest, size_t count) const {
 }
 
 bool ArchiveReader::Refill() {
-    // Past a payload larger than the buffer, a header is all that is surely
-    // wanted: a walk that passes over large payloads reads little else.
-    const bool jumped = position_ > buffer_start_ + buffer_fill_ + buffer_.size();
+    // Past a payload that runs beyond the buffer, a header is all that is
+    // surely wanted: a walk that passes over payloads reads little else,
+    // and a run of small entries after it comes in the next full refill.
+    const bool jumped = position_ > buffer_start_ + buffer_fill_;
     const size_t want = jumped ? std::min(kReadAfterJump, buffer_.size()) : buffer_.size();
     buffer_start_ = position_;
     buffer_fill_ = ReadFromSystem(buffer_.data(), want);
