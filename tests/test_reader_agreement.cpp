@@ -4,6 +4,7 @@
 
 #include "engine/ekzip_engine.h"
 #include "engine/engine_options.h"
+#include "format/archive_reader.h"
 #include "format/verify.h"
 
 #include "support/archive_bytes.h"
@@ -18,6 +19,7 @@
 namespace {
 
 using ekzip::testing::EntryBytes;
+using ekzip::testing::RandomBytes;
 using ekzip::testing::RawEntryBytes;
 
 struct Case {
@@ -225,6 +227,60 @@ TEST(ReaderAgreement, VerifyOnThreadsIsTheOneThreadVerify) {
             EXPECT_EQ(ReportText(ekzip::VerifyArchive(archive.c_str(), threads)), serial)
                 << threads << " threads";
     }
+}
+
+// An archive of many runs of entries, with a fault of each kind among
+// them, so that what the workers work out for one entry must reach that
+// entry's judgement in its turn, with the places of every earlier run and
+// of the large entries read in place.
+std::string ManyRunsWithFaults() {
+    std::string archive;
+    auto filler = [&archive](const std::string& folder) {
+        for (int i = 0; i < 300; ++i)
+            archive += EntryBytes(folder + "\\f" + std::to_string(i) + ".txt", folder);
+    };
+    filler("a");
+    archive += EntryBytes("a\\f7.txt\\below.txt", "a file is in the way");
+    archive += EntryBytes("..\\up.txt", "leads out");
+    filler("b\\deep");
+    archive += RawEntryBytes("large.bin", "3145728", "3146000", RandomBytes(3146000, 3));
+    archive += EntryBytes("b", "a folder is in the way");
+    archive += EntryBytes("c.bin##0##", "c0") + EntryBytes("c.bin##2##", "c2");
+    archive += EntryBytes(std::string(ekzip::format::kMaxKeptNameLength + 1, 'n'), "long");
+    filler("B\\DEEP\\.\\x");
+    archive += EntryBytes("b\\deep\\f3.txt", "the same file again");
+    archive += EntryBytes("a\\f9.txt\\x\\y.txt", "a file is in the way, deeper");
+    filler("d");
+    // A folder new to the sets right after another one.
+    archive += EntryBytes("e\\g.txt", "e") + EntryBytes("e", "a folder is in the way");
+    return archive;
+}
+
+TEST(ReaderAgreement, VerifyOnThreadsIsTheOneThreadVerifyOverManyRuns) {
+    ekzip::testing::ScratchDir dir;
+    const std::string archive = dir / "in.ezp";
+    ekzip::testing::WriteFile(archive, ManyRunsWithFaults());
+    const ekzip::VerifyReport serial = ekzip::VerifyArchive(archive.c_str());
+    // The faults the comparison is about, in archive order.
+    std::vector<std::string> reasons;
+    for (const ekzip::VerifyProblem& problem : serial.problems)
+        reasons.push_back(problem.reason);
+    const std::vector<std::string> expected = {
+        "a folder of its name is a file of an earlier entry",
+        "its folders lead out of the target folder",
+        "payload does not inflate (zlib code -3)",
+        "its name is a folder of an earlier entry",
+        "chunk 2 is out of order",
+        "name too long",
+        "a folder of its name is a file of an earlier entry",
+        "its name is a folder of an earlier entry",
+    };
+    EXPECT_EQ(reasons, expected);
+    EXPECT_EQ(serial.entries, 1211u);
+    const std::string serial_text = ReportText(serial);
+    for (unsigned threads : {2u, 3u, 8u})
+        EXPECT_EQ(ReportText(ekzip::VerifyArchive(archive.c_str(), threads)), serial_text)
+            << threads << " threads";
 }
 
 TEST(ReaderAgreement, NothingIsAnArchiveThatCannotBeRead) {
