@@ -32,8 +32,18 @@ constexpr size_t kBytesInFlight = 24u << 20;
 constexpr size_t kBytesInFlightKept = 16u << 20;
 // What a batch counts for besides its weight and its headers.
 constexpr size_t kJobFloor = 4096;
+// What a taker's notes count for at most, by the names and the entries
+// noted (verify's: a place key no longer than the name, where each of its
+// folders ends, and a few numbers for each entry).
+constexpr size_t kNotesPerNameByte = 3;
+constexpr size_t kNotesPerEntry = 128;
 // Spare output buffers kept for later batches, at most.
 constexpr size_t kSpareBytes = 4u << 20;
+// Delivered batches kept for later ones, at most, with the room of their
+// entries' names up to this length each: a run reuses them instead of
+// allocating every name anew.
+constexpr size_t kSpareBatches = 32;
+constexpr size_t kSpareNameRoom = 256;
 
 struct WalkedEntry {
     EntryHeader header;
@@ -43,10 +53,22 @@ struct WalkedEntry {
     InflateOutcome outcome;
     size_t bytes_at = 0; // its inflated bytes within the batch's bytes
     size_t bytes_count = 0;
+
+    // Takes header for a new entry, reusing the room of the name.
+    void Start(const EntryHeader& read) {
+        header = read;
+        inflate = false;
+        outcome = InflateOutcome();
+        bytes_at = 0;
+        bytes_count = 0;
+    }
 };
 
 struct Batch {
+    // The batch's entries are the first count; any after them are left from
+    // an earlier batch, for the room of their names.
     std::vector<WalkedEntry> entries;
+    size_t count = 0;
     // The archive bytes that the payloads to inflate lie in.
     uint64_t span_start = 0;
     uint64_t span_end = 0;
@@ -57,10 +79,10 @@ struct Batch {
 
     bool Inflates() const { return span_end > span_start; }
     size_t Weight() const { return size_t(span_end - span_start) + kept; }
-    // Notes count for about as much again as the names and the entries.
     size_t Cost() const {
-        const size_t entry_bytes = names + entries.capacity() * sizeof(WalkedEntry);
-        return kJobFloor + Weight() + (notes ? 2 : 1) * entry_bytes;
+        const size_t notes_bytes = notes ? kNotesPerNameByte * names + kNotesPerEntry * count : 0;
+        return kJobFloor + Weight() + names + entries.capacity() * sizeof(WalkedEntry) +
+               notes_bytes;
     }
 };
 
@@ -91,8 +113,8 @@ void InflateOne(WalkedEntry& entry, const unsigned char* payload, InflateBuffer&
 
 void NoteBatch(Batch& batch) {
     if (batch.notes)
-        for (const WalkedEntry& entry : batch.entries)
-            batch.notes->Add(entry.header);
+        for (size_t i = 0; i < batch.count; ++i)
+            batch.notes->Add(batch.entries[i].header);
 }
 
 // A worker's part: reads the batch's span at once and inflates each payload
@@ -106,7 +128,8 @@ void InflateBatch(Batch& batch, WorkerBuffers& buffers, const ArchiveReader& rea
     const bool whole_span = buffers.payloads.Reserve(uint32_t(span));
     const size_t span_read =
         whole_span ? reader.ReadAt(batch.span_start, buffers.payloads.data(), span) : 0;
-    for (WalkedEntry& entry : batch.entries) {
+    for (size_t i = 0; i < batch.count; ++i) {
+        WalkedEntry& entry = batch.entries[i];
         if (!entry.inflate)
             continue;
         const uint32_t length = entry.header.compressed_length;
@@ -151,8 +174,25 @@ void SettleOrPass(ArchiveReader& reader, WalkedEntry& entry, bool& ends) {
     reader.Skip(header.compressed_length);
 }
 
+// A delivered batch made ready for new entries, its names' room kept up to
+// kSpareNameRoom each.
+void Recycle(Batch& batch) {
+    for (size_t i = 0; i < batch.count; ++i)
+        if (batch.entries[i].header.name.capacity() > kSpareNameRoom)
+            batch.entries[i].header.name = std::string();
+    batch.count = 0;
+    batch.span_start = 0;
+    batch.span_end = 0;
+    batch.kept = 0;
+    batch.names = 0;
+    batch.bytes = std::vector<unsigned char>();
+    if (batch.notes)
+        batch.notes->Clear();
+}
+
 // Adds the entry to the batch; false when the batch must go first, as the
-// entry would make it pass its greatest weight.
+// entry would make it pass its greatest weight. entry then holds a spare
+// entry of the batch, whose name's room serves the next header.
 bool AddToBatch(Batch& batch, WalkedEntry& entry, bool keep_bytes) {
     uint64_t start = batch.span_start;
     uint64_t end = batch.span_end;
@@ -165,13 +205,17 @@ bool AddToBatch(Batch& batch, WalkedEntry& entry, bool keep_bytes) {
         if (keep_bytes)
             kept += entry.header.length;
     }
-    if (!batch.entries.empty() && size_t(end - start) + kept > kMaxBatchWeight)
+    if (batch.count != 0 && size_t(end - start) + kept > kMaxBatchWeight)
         return false;
     batch.span_start = start;
     batch.span_end = end;
     batch.kept = kept;
     batch.names += entry.header.name.size();
-    batch.entries.push_back(std::move(entry));
+    if (batch.count < batch.entries.size())
+        std::swap(batch.entries[batch.count], entry);
+    else
+        batch.entries.push_back(std::move(entry));
+    ++batch.count;
     return true;
 }
 
@@ -190,9 +234,10 @@ HeaderRead ReadEntriesInOrder(ArchiveReader& reader, const EntryWalk& walk, Entr
     // that a run does not allocate one per batch.
     std::vector<std::vector<unsigned char>> spare;
     size_t spare_bytes = 0;
+    std::vector<Batch> spare_batches;
     bool go_on = true;
     auto deliver = [&](Batch& batch) {
-        for (size_t i = 0; i < batch.entries.size() && go_on; ++i) {
+        for (size_t i = 0; i < batch.count && go_on; ++i) {
             // Nothing after an entry that ends the walk is taken.
             const WalkedEntry& entry = batch.entries[i];
             go_on = taker.TakeSettled(entry.header, entry.remaining, entry.outcome,
@@ -204,11 +249,15 @@ HeaderRead ReadEntriesInOrder(ArchiveReader& reader, const EntryWalk& walk, Entr
             batch.bytes.clear();
             spare.push_back(std::move(batch.bytes));
         }
+        if (spare_batches.size() < kSpareBatches) {
+            Recycle(batch);
+            spare_batches.push_back(std::move(batch));
+        }
     };
     Batch batch;
     batch.entries.reserve(kBatchEntries);
     auto hand_over = [&] {
-        if (batch.entries.empty())
+        if (batch.count == 0)
             return;
         if (keep_bytes && !spare.empty()) {
             batch.bytes = std::move(spare.back());
@@ -221,20 +270,26 @@ HeaderRead ReadEntriesInOrder(ArchiveReader& reader, const EntryWalk& walk, Entr
         } catch (const std::bad_alloc&) {
             // Each entry of the batch finds out for itself.
         }
-        batch.notes = taker.NewNotes();
+        if (!batch.notes)
+            batch.notes = taker.NewNotes();
         const size_t cost = batch.Cost();
         if (batch.Inflates() || batch.notes)
             pipeline.Submit(std::move(batch), cost, deliver);
         else
             pipeline.SubmitDone(std::move(batch), cost, deliver);
-        batch = Batch();
-        batch.entries.reserve(kBatchEntries);
+        if (!spare_batches.empty()) {
+            batch = std::move(spare_batches.back());
+            spare_batches.pop_back();
+        } else {
+            batch = Batch();
+            batch.entries.reserve(kBatchEntries);
+        }
     };
 
     HeaderRead read;
+    WalkedEntry entry;
     while ((read = reader.ReadEntryHeader(header)) == HeaderRead::kEntry) {
-        WalkedEntry entry;
-        entry.header = header;
+        entry.Start(header);
         entry.remaining = reader.Remaining();
         entry.payload_at = reader.Position();
         if (header.length != 0 && !FitsInMemory(header)) {
@@ -251,7 +306,7 @@ HeaderRead ReadEntriesInOrder(ArchiveReader& reader, const EntryWalk& walk, Entr
                 hand_over();
                 AddToBatch(batch, entry, keep_bytes);
             }
-            if (ends || batch.Weight() >= kBatchWeight || batch.entries.size() >= kBatchEntries)
+            if (ends || batch.Weight() >= kBatchWeight || batch.count >= kBatchEntries)
                 hand_over();
             if (ends)
                 break;

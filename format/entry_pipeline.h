@@ -22,6 +22,8 @@ public:
     virtual ~EntryNotes() = default;
     // Notes the next entry of the run.
     virtual void Add(const EntryHeader& header) = 0;
+    // Forgets every entry noted, keeping the room, for another run.
+    virtual void Clear() = 0;
 };
 
 // What a reader of the archive does with each entry, on the calling thread.

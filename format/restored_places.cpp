@@ -15,6 +15,8 @@ namespace {
 // Kept keys are copied into blocks of this size, fewer allocations than one
 // per key.
 constexpr size_t kBlockSize = 64u << 10;
+// Cleared keys keep at most this much room for their texts.
+constexpr size_t kKeptTextRoom = 64u << 10;
 // The slots of a set at first; a power of two, as every size after it.
 constexpr size_t kFirstSlots = 1024;
 
@@ -51,7 +53,7 @@ size_t PlaceKeys::Add(std::string_view base) {
         if (!part.empty() && part != ".") {
             AppendPart(part);
             text_ += '/';
-            folder_ends_.push_back(text_.size() - key.at);
+            folder_ends_.push_back(uint32_t(text_.size() - key.at));
         }
         start = end + 1;
     }
@@ -70,6 +72,11 @@ size_t PlaceKeys::Add(std::string_view base) {
 }
 
 void PlaceKeys::Clear() {
+    // The room of ordinary runs is kept; that of very long names is not.
+    if (text_.capacity() > kKeptTextRoom)
+        text_ = std::string();
+    if (folder_ends_.capacity() > kKeptTextRoom / 4)
+        folder_ends_ = std::vector<uint32_t>();
     text_.clear();
     keys_.clear();
     folder_ends_.clear();
@@ -81,8 +88,8 @@ const char* RestoredPlaces::Claim(const PlaceKeys& keys, size_t number) {
     const std::string_view path = as_folder.substr(0, key.length);
     if (folders_.Contains(as_folder, key.as_folder_hash))
         return "its name is a folder of an earlier entry";
-    const size_t* first = keys.folder_ends_.data() + key.first_folder;
-    const size_t* last = first + key.folders;
+    const uint32_t* first = keys.folder_ends_.data() + key.first_folder;
+    const uint32_t* last = first + key.folders;
     const std::string_view folder = path.substr(0, key.folders != 0 ? last[-1] : 0);
     if (key.folders != 0 && folder != last_folder_)
         last_folder_ = folders_.Stored(folder, key.folder_hash);
@@ -91,13 +98,13 @@ const char* RestoredPlaces::Claim(const PlaceKeys& keys, size_t number) {
     // has its name: a known folder settles all the folders above it. The
     // hashes of the folders above are needed only here, for a new folder.
     if (key.folders != 0 && last_folder_.data() == nullptr) {
-        for (const size_t* end = first; end != last; ++end) {
+        for (const uint32_t* end = first; end != last; ++end) {
             const std::string_view as_file = path.substr(0, *end - 1);
             if (files_.Contains(as_file, HashOf(as_file)))
                 return "a folder of its name is a file of an earlier entry";
         }
         kept = Keep(path);
-        for (const size_t* end = first; end != last; ++end) {
+        for (const uint32_t* end = first; end != last; ++end) {
             const std::string_view above = kept.substr(0, *end);
             folders_.Insert(above, end + 1 == last ? key.folder_hash : HashOf(above));
         }

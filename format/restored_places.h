@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -42,8 +43,9 @@ private:
 
     std::string text_; // every key, each followed by '/'
     std::vector<Key> keys_;
-    // Where each folder of a key ends in it, after its '/'.
-    std::vector<size_t> folder_ends_;
+    // Where each folder of a key ends in it, after its '/' (a key is no
+    // longer than a stored name).
+    std::vector<uint32_t> folder_ends_;
 };
 
 class RestoredPlaces {

@@ -85,7 +85,7 @@ public:
         facts_.push_back(entry);
     }
 
-    void Clear() {
+    void Clear() override {
         facts_.clear();
         places_.Clear();
     }
