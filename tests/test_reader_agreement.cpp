@@ -251,6 +251,9 @@ std::string ManyRunsWithFaults() {
     archive += EntryBytes("b\\deep\\f3.txt", "the same file again");
     archive += EntryBytes("a\\f9.txt\\x\\y.txt", "a file is in the way, deeper");
     filler("d");
+    // An entry settled from its header alone, late in the run.
+    const std::string payload = ekzip::testing::Deflate("four");
+    archive += RawEntryBytes("unbacked.bin", "1000000", std::to_string(payload.size()), payload);
     // A folder new to the sets right after another one.
     archive += EntryBytes("e\\g.txt", "e") + EntryBytes("e", "a folder is in the way");
     return archive;
@@ -273,10 +276,11 @@ TEST(ReaderAgreement, VerifyOnThreadsIsTheOneThreadVerifyOverManyRuns) {
         "chunk 2 is out of order",
         "name too long",
         "a folder of its name is a file of an earlier entry",
+        "declared length 1000000 cannot come from 12 compressed bytes",
         "its name is a folder of an earlier entry",
     };
     EXPECT_EQ(reasons, expected);
-    EXPECT_EQ(serial.entries, 1211u);
+    EXPECT_EQ(serial.entries, 1212u);
     const std::string serial_text = ReportText(serial);
     for (unsigned threads : {2u, 3u, 8u})
         EXPECT_EQ(ReportText(ekzip::VerifyArchive(archive.c_str(), threads)), serial_text)
