@@ -58,12 +58,12 @@ std::string PayloadProblem(const EntryHeader& header, const format::InflateOutco
 // What an entry's header alone tells its judge, worked out ahead of the
 // entry's turn.
 struct EntryFacts {
-    size_t base_length = 0; // the file's entry name is the name's start
+    size_t base_length = 0; // the file's entry name: this many bytes of the name
     int index = 0;
     bool chunked = false;
     // Why the file that a chunk index 0 starts cannot be restored, or null.
     const char* refusal = nullptr;
-    size_t place = 0; // the file's key among the notes' places, when it can be
+    size_t place = 0; // the file's key among the notes' places, without refusal
 };
 
 // The facts of a run of entries, with the keys of their places.
