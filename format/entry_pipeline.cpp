@@ -27,7 +27,9 @@ constexpr size_t kBatchEntries = 256;
 constexpr size_t kMaxBatchWeight = kWholePayloadLimit;
 // Work in flight at most: the batches' weights and their headers. Inflated
 // bytes kept for the taker are real memory, payloads still to read are not,
-// so a walk that keeps bytes holds less in flight.
+// so a walk that keeps bytes holds less in flight, and one that keeps none
+// counts only its headers and notes: it walks on past large payloads being
+// inflated to the small entries behind them.
 constexpr size_t kBytesInFlight = 24u << 20;
 constexpr size_t kBytesInFlightKept = 16u << 20;
 // What a batch counts for besides its weight and its headers.
@@ -79,10 +81,10 @@ struct Batch {
 
     bool Inflates() const { return span_end > span_start; }
     size_t Weight() const { return size_t(span_end - span_start) + kept; }
-    size_t Cost() const {
+    size_t Cost(bool keep_bytes) const {
         const size_t notes_bytes = notes ? kNotesPerNameByte * names + kNotesPerEntry * count : 0;
-        return kJobFloor + Weight() + names + entries.capacity() * sizeof(WalkedEntry) +
-               notes_bytes;
+        return kJobFloor + (keep_bytes ? Weight() : 0) + names +
+               entries.capacity() * sizeof(WalkedEntry) + notes_bytes;
     }
 };
 
@@ -272,7 +274,7 @@ HeaderRead ReadEntriesInOrder(ArchiveReader& reader, const EntryWalk& walk, Entr
         }
         if (!batch.notes)
             batch.notes = taker.NewNotes();
-        const size_t cost = batch.Cost();
+        const size_t cost = batch.Cost(keep_bytes);
         if (batch.Inflates() || batch.notes)
             pipeline.Submit(std::move(batch), cost, deliver);
         else
