@@ -22,10 +22,12 @@ namespace ekzip::engine {
 
 namespace {
 
-// Bytes of jobs in flight at most, input and output together: enough for
-// every worker to hold a piece of 1 MiB with one more being read. Each job
-// counts at least kJobFloor.
-constexpr size_t kBytesInFlight = 24u << 20;
+// Bytes of jobs in flight at most: input and room for its stream while a
+// job waits or is compressed, its streams alone once it is done. Enough to
+// keep 16 workers on pieces of 1 MiB with the finished ones waiting behind
+// a slow one; with the file list of a large tree and the compressors' own
+// state, a run then stays below 64 MiB. Each job counts at least kJobFloor.
+constexpr size_t kBytesInFlight = 48u << 20;
 constexpr size_t kJobFloor = 4096;
 // A job gathers small files up to this many bytes or files: handing over
 // costs more than packing one tiny file.
@@ -37,6 +39,13 @@ constexpr uint64_t kItemBytes = 1024;
 // What a job of n input bytes may hold at once: the input and its stream.
 uint64_t JobBytes(uint64_t input) {
     return input + compressBound(static_cast<uLong>(std::min<uint64_t>(input, 1u << 30)));
+}
+
+// What the pipeline counts for a batch: its buffers and items, or what it
+// is expected to need when that is more.
+size_t JobCost(const PackBatch& batch, uint64_t expected) {
+    uint64_t held = HeldBytes(batch) + kItemBytes * batch.items.size();
+    return static_cast<size_t>(std::max({uint64_t{kJobFloor}, expected, held}));
 }
 
 // A job of the pipeline. Its type is local to this file, so that nothing
@@ -67,7 +76,8 @@ ArchiveWriter::ArchiveWriter(CFile& archive, uint64_t files_total, uint64_t byte
     if (threads > 1)
         pipeline_ = std::make_unique<ParallelPieces>(
             threads, kBytesInFlight,
-            [](BatchJob& job, format::Deflater& deflater) { PackBatchItems(job.batch, deflater); });
+            [](BatchJob& job, format::Deflater& deflater) { PackBatchItems(job.batch, deflater); },
+            [](const BatchJob& job) { return JobCost(job.batch, 0); });
     batch_ = NewBatch();
 }
 
@@ -169,48 +179,20 @@ void ArchiveWriter::SubmitBatch() {
     if (batch_.items.empty())
         return;
     if (batch_.input.capacity() < batch_input_)
-        batch_.input = TakeBuffer(batch_input_);
-    batch_.output = TakeBuffer(batch_output_);
-    // The job costs what its buffers hold, or what it is expected to need.
-    uint64_t held = batch_.input.capacity() + batch_.output.capacity();
-    size_t cost = static_cast<size_t>(std::max({uint64_t{kJobFloor}, batch_bytes_, held}));
+        batch_.input = spare_inputs_.Take(batch_input_);
+    batch_.output.Reserve(batch_output_);
+    size_t cost = JobCost(batch_, batch_bytes_);
     PackBatch batch = std::move(batch_);
     batch_ = NewBatch();
     pipeline_->Submit(BatchJob{std::move(batch)}, cost,
                       [this](BatchJob& done) { DeliverBatch(done.batch); });
 }
 
-// The smallest spare buffer that holds size bytes, else the largest one
-// made large enough: buffers are reused, and a small job does not tie up
-// the large buffer of a piece.
-PackBuffer ArchiveWriter::TakeBuffer(uint64_t size) {
-    PackBuffer taken;
-    if (!spare_buffers_.empty()) {
-        auto fits = std::lower_bound(
-            spare_buffers_.begin(), spare_buffers_.end(), size,
-            [](const PackBuffer& buffer, uint64_t wanted) { return buffer.capacity() < wanted; });
-        if (fits == spare_buffers_.end())
-            --fits;
-        taken = std::move(*fits);
-        spare_buffers_.erase(fits);
-    }
-    taken.Reserve(static_cast<size_t>(size));
-    return taken;
-}
-
-void ArchiveWriter::KeepBuffer(PackBuffer buffer) {
-    if (buffer.capacity() == 0)
-        return;
-    auto at = std::lower_bound(
-        spare_buffers_.begin(), spare_buffers_.end(), buffer.capacity(),
-        [](const PackBuffer& spare, size_t capacity) { return spare.capacity() < capacity; });
-    spare_buffers_.insert(at, std::move(buffer));
-}
-
 PackBatch ArchiveWriter::NewBatch() {
     PackBatch batch;
     batch.piece_limit = piece_limit_;
     batch.copy_locked = (mode_ & ModeCopyLocked) != 0;
+    batch.spare_inputs = &spare_inputs_;
     batch_bytes_ = 0;
     batch_input_ = 0;
     batch_output_ = 0;
@@ -226,9 +208,7 @@ void ArchiveWriter::DeliverBatch(PackBatch& batch) {
         DeliverItem(batch, item);
     }
     delivering_ = was_delivering;
-    // Kept for later jobs, so that memory is taken once and not per job.
-    KeepBuffer(std::move(batch.input));
-    KeepBuffer(std::move(batch.output));
+    batch.output.Release();
 }
 
 void ArchiveWriter::DeliverItem(PackBatch& batch, PackItem& item) {
@@ -377,8 +357,12 @@ ArchiveWriter::Stored ArchiveWriter::StoreInParallel(CFile& source, const std::s
         item.kind = PackItem::Kind::kPiece;
         item.path = CString(listed_path);
         item.entry_name = piece == length ? entry_name : format::ChunkName(entry_name, index);
-        if (batch_.input.capacity() < piece)
-            batch_.input = TakeBuffer(piece);
+        // The piece is read only once there is room for it in flight.
+        pipeline_->MakeRoom(JobCost(batch_, kItemBytes + JobBytes(piece)),
+                            [this](BatchJob& done) { DeliverBatch(done.batch); });
+        if (!failed_path_.empty())
+            break;
+        batch_.input = spare_inputs_.Take(piece);
         uint32_t got = ReadPiece(source, batch_.input.data(), piece);
         if (got == 0) {
             if (index == 0)

@@ -80,8 +80,6 @@ private:
     void DeliverItem(PackBatch& batch, PackItem& item);
     void ReportOpenFailure(const CString& path, const platform::FileError& failure);
     PackBatch NewBatch();
-    PackBuffer TakeBuffer(uint64_t size);
-    void KeepBuffer(PackBuffer buffer);
     Stored StoreSerially(CFile& source, const std::string& entry_name,
                          const std::string& listed_path, uint64_t length);
     Stored StoreInParallel(CFile& source, const std::string& entry_name,
@@ -95,13 +93,13 @@ private:
     Progress progress_;
     int mode_ = 0;
     std::function<CString()> copy_folder_;
+    SpareInputs spare_inputs_;                 // outlives the workers that give inputs back
     std::unique_ptr<ParallelPieces> pipeline_; // null with one thread
     PackBatch batch_;                          // files gathered for the next job
     uint64_t batch_bytes_ = 0;                 // what the next job is expected to cost
     uint64_t batch_input_ = 0;                 // its largest file
     uint64_t batch_output_ = 0;                // the streams of its files at most
     bool delivering_ = false; // jobs are being delivered: this is the turn of the one at hand
-    std::vector<PackBuffer> spare_buffers_; // of jobs delivered, smallest first
     std::string failed_path_;
 };
 

@@ -4,6 +4,8 @@
 #include "platform/platform.h"
 
 #include <new>
+#include <string>
+#include <string_view>
 
 namespace ekzip {
 
@@ -13,24 +15,39 @@ bool SamePath(const CString& a, const CString& b) {
     return a.CompareNoCase(b) == 0;
 }
 
-std::string FileListIndex::KeyOf(const CString& path) {
-    std::string key = path.GetString(); // up to the first NUL, as CString compares
-    if (!platform::kCaseSensitivePaths)
-        platform::FoldToUpper(key); // CompareNoCase compares these upper-case forms
-    return key;
+size_t FileListIndex::HashOf(const CString& path) {
+    // Up to the first NUL, as CString compares.
+    std::string_view text(path.GetString());
+    if (platform::kCaseSensitivePaths)
+        return std::hash<std::string_view>()(text);
+    std::string key(text);
+    platform::FoldToUpper(key); // CompareNoCase compares these upper-case forms
+    return std::hash<std::string>()(key);
+}
+
+FileListIndex::Slots::iterator FileListIndex::Find(const CStringList& list, const CString& path,
+                                                   size_t hash) {
+    auto [at, end] = slots_.equal_range(hash);
+    for (; at != end; ++at)
+        if (SamePath(list.GetAt(at->second.first), path))
+            return at;
+    return slots_.end();
 }
 
 bool FileListIndex::Contains(const CStringList& list, const CString& path) {
     Refresh(list);
-    return slots_.find(KeyOf(path)) != slots_.end();
+    return Find(list, path, HashOf(path)) != slots_.end();
 }
 
 void FileListIndex::Append(CStringList& list, const CString& path) {
     Refresh(list);
+    const size_t hash = HashOf(path);
+    auto found = Find(list, path, hash);
     POSITION pos = list.AddTail(path);
     try {
-        Slot& slot = slots_.try_emplace(KeyOf(path), Slot{pos, 0}).first->second;
-        ++slot.count;
+        if (found == slots_.end())
+            found = slots_.emplace(hash, Slot{pos, 0});
+        ++found->second.count;
     } catch (const std::bad_alloc&) {
         valid_ = false; // the entry is listed but not counted: rebuild next time
         AfxThrowMemoryException();
@@ -40,7 +57,7 @@ void FileListIndex::Append(CStringList& list, const CString& path) {
 
 bool FileListIndex::RemoveFirst(CStringList& list, const CString& path) {
     Refresh(list);
-    auto found = slots_.find(KeyOf(path));
+    auto found = Find(list, path, HashOf(path));
     if (found == slots_.end())
         return false;
     Slot& slot = found->second;
@@ -48,7 +65,7 @@ bool FileListIndex::RemoveFirst(CStringList& list, const CString& path) {
     if (--slot.count == 0)
         slots_.erase(found);
     else
-        slot.first = FindNext(list, pos, found->first);
+        slot.first = FindNext(list, pos, path);
     list.RemoveAt(pos);
     revision_ = list.GetRevision();
     return true;
@@ -71,19 +88,23 @@ void FileListIndex::Rebuild(const CStringList& list) {
     slots_.reserve(static_cast<size_t>(list.GetCount()));
     for (POSITION pos = list.GetHeadPosition(); pos;) {
         POSITION here = pos;
-        Slot& slot = slots_.try_emplace(KeyOf(list.GetNext(pos)), Slot{here, 0}).first->second;
-        ++slot.count;
+        const CString& path = list.GetNext(pos);
+        const size_t hash = HashOf(path);
+        auto found = Find(list, path, hash);
+        if (found == slots_.end())
+            found = slots_.emplace(hash, Slot{here, 0});
+        ++found->second.count;
     }
     revision_ = list.GetRevision();
     valid_ = true;
 }
 
-POSITION FileListIndex::FindNext(const CStringList& list, POSITION from, const std::string& key) {
+POSITION FileListIndex::FindNext(const CStringList& list, POSITION from, const CString& path) {
     POSITION pos = from;
     list.GetNext(pos);
     while (pos) {
         POSITION here = pos;
-        if (KeyOf(list.GetNext(pos)) == key)
+        if (SamePath(list.GetNext(pos), path))
             return here;
     }
     return nullptr;

@@ -12,7 +12,12 @@ void CekZipEngine::AddFile(const CStringList& paths) {
 void CekZipEngine::AddFile(CString file_string, int recurse) {
     CStringList found;
     ParseFileString(file_string, found, recurse);
-    AddFile(found);
+    // Each found path leaves as it joins the list, so that a large tree is
+    // not held twice.
+    while (!found.IsEmpty()) {
+        AddSingleFile(found.GetHead());
+        found.RemoveAt(found.GetHeadPosition());
+    }
 }
 
 void CekZipEngine::DeleteFile(const CStringList& paths) {

@@ -67,8 +67,9 @@ void PackWholeFile(PackBatch& batch, PackItem& item, format::Deflater& deflater)
 
 } // namespace
 
-void PackBatchItems(PackBatch& batch, format::Deflater& deflater) {
-    batch.output_used = 0;
+namespace {
+
+void PackItems(PackBatch& batch, format::Deflater& deflater) {
     for (PackItem& item : batch.items) {
         try {
             if (item.kind == PackItem::Kind::kWholeFile)
@@ -82,6 +83,20 @@ void PackBatchItems(PackBatch& batch, format::Deflater& deflater) {
             return;
         }
     }
+}
+
+} // namespace
+
+void PackBatchItems(PackBatch& batch, format::Deflater& deflater) {
+    batch.output_used = 0;
+    PackItems(batch, deflater);
+    // What waits for its turn is only the streams: more jobs can then be
+    // compressed at once within the same bytes in flight.
+    if (batch.spare_inputs)
+        batch.spare_inputs->GiveBack(std::move(batch.input));
+    else
+        batch.input.Release();
+    batch.output.ShrinkTo(batch.output_used);
 }
 
 } // namespace ekzip::engine

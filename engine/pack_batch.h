@@ -6,15 +6,14 @@
 // order, so that it comes out as in a serial run.
 #pragma once
 
+#include "engine/pack_buffer.h"
 #include "format/deflater.h"
 #include "framework/cstring.h"
 #include "platform/platform.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <exception>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -57,41 +56,26 @@ struct PackItem {
     std::exception_ptr read_error;
 };
 
-// Bytes reused from job to job, without the zero-filling of a vector.
-class PackBuffer {
-public:
-    unsigned char* data() const { return bytes_.get(); }
-    size_t capacity() const { return capacity_; }
-    // Makes room for size bytes, keeping the first kept bytes.
-    unsigned char* Reserve(size_t size, size_t kept = 0) {
-        if (size > capacity_) {
-            std::unique_ptr<unsigned char[]> grown(new unsigned char[size]);
-            if (kept > 0)
-                std::memcpy(grown.get(), bytes_.get(), kept);
-            bytes_ = std::move(grown);
-            capacity_ = size;
-        }
-        return bytes_.get();
-    }
-
-private:
-    std::unique_ptr<unsigned char[]> bytes_;
-    size_t capacity_ = 0;
-};
-
 struct PackBatch {
     std::vector<PackItem> items;
     // Sized by the calling thread for what the items are expected to need,
-    // so that a worker allocates only for a file that grew.
+    // so that a worker allocates only for a file that grew. The worker
+    // gives the input back and cuts the output to output_used when done.
     PackBuffer input;
     PackBuffer output;
     size_t output_used = 0;
-    uint32_t piece_limit = 0; // a file longer than this is stored by the calling thread
-    bool copy_locked = false; // a file that cannot be opened is tried again from a copy
+    uint32_t piece_limit = 0;            // a file longer than this is stored by the calling thread
+    bool copy_locked = false;            // a file that cannot be opened is tried again from a copy
+    SpareInputs* spare_inputs = nullptr; // where the input goes back; else it is released
 };
 
 // The worker's part: opens and compresses the whole files, compresses the
 // pieces. Stops at a file whose read fails: a serial run ends there too.
 void PackBatchItems(PackBatch& batch, format::Deflater& deflater);
+
+// What a batch holds in memory once its work is done, besides its items.
+inline size_t HeldBytes(const PackBatch& batch) {
+    return batch.input.capacity() + batch.output.capacity();
+}
 
 } // namespace ekzip::engine

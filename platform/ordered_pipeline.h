@@ -2,7 +2,9 @@
 // thread in the order they were submitted, so that whatever is written from
 // them comes out as a serial run would write it. Work in flight is capped
 // by bytes, not by jobs: one large job does not let many small ones pile up
-// behind it, nor the reverse.
+// behind it, nor the reverse. A job whose work gives back part of its
+// memory (the input it no longer needs) counts only what it still holds
+// while it waits for its turn.
 #pragma once
 
 #include <condition_variable>
@@ -28,11 +30,16 @@ template <class Job, class State = NoWorkerState> class OrderedPipeline {
 public:
     using Work = std::function<void(Job&, State&)>;
     using Deliver = std::function<void(Job&)>;
+    // The bytes a job still holds once its work is done.
+    using HeldAfterWork = std::function<size_t(const Job&)>;
 
     // threads of 1 or less does every job on the calling thread at Submit.
     // A job may pass max_bytes_in_flight on its own; it then runs alone.
-    OrderedPipeline(unsigned threads, size_t max_bytes_in_flight, Work work)
-        : work_(std::move(work)), max_bytes_(max_bytes_in_flight) {
+    // Without held_after_work a job counts its bytes until it is delivered.
+    OrderedPipeline(unsigned threads, size_t max_bytes_in_flight, Work work,
+                    HeldAfterWork held_after_work = nullptr)
+        : work_(std::move(work)), held_after_work_(std::move(held_after_work)),
+          max_bytes_(max_bytes_in_flight) {
         for (unsigned i = 0; threads > 1 && i < threads; ++i)
             workers_.emplace_back([this] { RunWorker(); });
     }
@@ -73,6 +80,14 @@ public:
         Enqueue(std::move(job), bytes, true, deliver);
     }
 
+    // Delivers what is finished and waits, as Submit would, until a job of
+    // bytes fits beside those in flight: the caller may then take the
+    // memory of the job it is about to submit.
+    void MakeRoom(size_t bytes, const Deliver& deliver) {
+        if (!workers_.empty())
+            DeliverFinished(deliver, bytes);
+    }
+
     // Waits for every queued job and delivers them all in order.
     void Finish(const Deliver& deliver) { DeliverFinished(deliver, SIZE_MAX); }
 
@@ -98,18 +113,21 @@ private:
     }
 
     // Delivers the finished jobs at the front; while room_for more bytes
-    // would not fit beside those in flight, waits for the oldest. SIZE_MAX
-    // waits for all.
+    // would not fit beside those in flight, waits for the oldest to finish
+    // or for any job to give back memory. SIZE_MAX waits for all.
     void DeliverFinished(const Deliver& deliver, size_t room_for) {
         std::unique_lock<std::mutex> lock(mutex_);
+        auto must_wait = [&] {
+            return room_for == SIZE_MAX || bytes_in_flight_ + room_for > max_bytes_;
+        };
         for (;;) {
             if (slots_.empty())
                 return;
-            bool must_wait = room_for == SIZE_MAX || bytes_in_flight_ + room_for > max_bytes_;
             if (!slots_.front().done) {
-                if (!must_wait)
+                if (!must_wait())
                     return;
-                job_done_.wait(lock, [this] { return slots_.front().done; });
+                job_done_.wait(lock, [&] { return slots_.front().done || !must_wait(); });
+                continue;
             }
             Slot slot = std::move(slots_.front());
             slots_.pop_front();
@@ -138,15 +156,20 @@ private:
                 return;
             next->started = true;
             ++next_start_;
+            size_t held = next->bytes;
             lock.unlock();
             // A deque keeps its elements in place while others come and go
             // at its ends, and this one leaves only once it is done.
             try {
                 work_(next->job, state);
+                if (held_after_work_)
+                    held = held_after_work_(next->job);
             } catch (...) {
                 next->error = std::current_exception();
             }
             lock.lock();
+            bytes_in_flight_ = bytes_in_flight_ - next->bytes + held;
+            next->bytes = held;
             next->done = true;
             job_done_.notify_all();
         }
@@ -165,6 +188,7 @@ private:
     }
 
     Work work_;
+    HeldAfterWork held_after_work_;
     State inline_state_;
     const size_t max_bytes_;
     std::mutex mutex_;

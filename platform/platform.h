@@ -221,6 +221,15 @@ std::optional<int> RunUnderMemoryCeilingForTesting(size_t extra_bytes, int (*wor
 // A zero-filled block, or null when memory is short. Released with FreeBlock.
 void* AllocateZeroed(size_t bytes);
 void FreeBlock(void* block);
+// Whole pages of the system's for a large buffer, or null when memory is
+// short. What is given back leaves the process at once, where a heap would
+// keep it for later blocks that may never fit it.
+void* AllocatePages(size_t bytes);
+// Gives back the pages of a block of old_bytes past its first bytes; the
+// block keeps its place and its first bytes.
+void ShrinkPages(void* block, size_t old_bytes, size_t bytes);
+// Gives back a block of bytes (its size since the last ShrinkPages).
+void FreePages(void* block, size_t bytes);
 // Test hook: from now on every AllocateZeroed of more than max_bytes fails.
 // SIZE_MAX removes the limit.
 void SetAllocationLimitForTesting(size_t max_bytes);

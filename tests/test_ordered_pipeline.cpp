@@ -5,6 +5,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -86,6 +88,36 @@ TEST(OrderedPipeline, AJobThatThrowsIsRethrownInItsTurn) {
         },
         std::runtime_error);
     EXPECT_EQ(delivered, (std::vector<int>{0, 1, 2, 3, 4}));
+}
+
+// A finished job that gives back most of its bytes leaves room for more
+// work while an older one is still running: here the first job holds on
+// until ten later ones are done, which the cap allows only if those count
+// what they still hold. MakeRoom for the whole cap then delivers them all.
+TEST(OrderedPipeline, FinishedJobsCountOnlyWhatTheyStillHold) {
+    std::mutex mutex;
+    std::condition_variable later_done;
+    int finished_later = 0;
+    int seen_by_first = -1;
+    auto work = [&](Job& job, ekzip::platform::NoWorkerState&) {
+        std::unique_lock<std::mutex> lock(mutex);
+        if (job.index == 0) {
+            later_done.wait_for(lock, std::chrono::seconds(5),
+                                [&] { return finished_later >= 10; });
+            seen_by_first = finished_later;
+        } else {
+            ++finished_later;
+            later_done.notify_all();
+        }
+    };
+    OrderedPipeline<Job> pipeline(4, 100, work, [](const Job&) { return size_t{1}; });
+    std::vector<int> delivered;
+    auto deliver = [&](Job& job) { delivered.push_back(job.index); };
+    for (int i = 0; i < 12; ++i)
+        pipeline.Submit(Job{i, 40}, 40, deliver);
+    pipeline.MakeRoom(100, deliver);
+    EXPECT_GE(seen_by_first, 10);
+    EXPECT_EQ(delivered.size(), 12u);
 }
 
 // A worker's state is its own: no two threads ever share one.
