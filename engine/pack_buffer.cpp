@@ -13,7 +13,7 @@ namespace {
 
 // From this size on a buffer takes whole pages.
 constexpr size_t kPagedBytes = 64u << 10;
-constexpr size_t kSparesKept = 4;
+constexpr size_t kSparesKept = 2;
 
 } // namespace
 
@@ -72,8 +72,12 @@ PackBuffer SpareInputs::Take(size_t size) {
 }
 
 void SpareInputs::GiveBack(PackBuffer buffer) {
+    // A small buffer is cheap to make again and would take the place of a
+    // large one.
+    if (buffer.capacity() < kPagedBytes)
+        return;
     std::lock_guard<std::mutex> lock(mutex_);
-    if (buffer.capacity() > 0 && spares_.size() < kSparesKept)
+    if (spares_.size() < kSparesKept)
         spares_.push_back(std::move(buffer));
 }
 
