@@ -65,10 +65,6 @@ void PackWholeFile(PackBatch& batch, PackItem& item, format::Deflater& deflater)
     Encode(batch, item, input, got, deflater);
 }
 
-} // namespace
-
-namespace {
-
 void PackItems(PackBatch& batch, format::Deflater& deflater) {
     for (PackItem& item : batch.items) {
         try {
