@@ -27,7 +27,7 @@ namespace {
 // keep 16 workers on pieces of 1 MiB with the finished ones waiting behind
 // a slow one; with the file list of a large tree and the compressors' own
 // state, a run then stays below 64 MiB. Each job counts at least kJobFloor.
-constexpr size_t kBytesInFlight = 48u << 20;
+constexpr size_t kBytesInFlight = 44u << 20;
 constexpr size_t kJobFloor = 4096;
 // A job gathers small files up to this many bytes or files: handing over
 // costs more than packing one tiny file.
@@ -179,8 +179,9 @@ void ArchiveWriter::SubmitBatch() {
     if (batch_.items.empty())
         return;
     if (batch_.input.capacity() < batch_input_)
-        batch_.input = spare_inputs_.Take(batch_input_);
-    batch_.output.Reserve(batch_output_);
+        batch_.input = spares_.Take(batch_input_);
+    if (batch_output_ > 0)
+        batch_.output = spares_.Take(batch_output_);
     size_t cost = JobCost(batch_, batch_bytes_);
     PackBatch batch = std::move(batch_);
     batch_ = NewBatch();
@@ -192,7 +193,7 @@ PackBatch ArchiveWriter::NewBatch() {
     PackBatch batch;
     batch.piece_limit = piece_limit_;
     batch.copy_locked = (mode_ & ModeCopyLocked) != 0;
-    batch.spare_inputs = &spare_inputs_;
+    batch.spares = &spares_;
     batch_bytes_ = 0;
     batch_input_ = 0;
     batch_output_ = 0;
@@ -208,7 +209,7 @@ void ArchiveWriter::DeliverBatch(PackBatch& batch) {
         DeliverItem(batch, item);
     }
     delivering_ = was_delivering;
-    batch.output.Release();
+    spares_.GiveBack(std::move(batch.output), false);
 }
 
 void ArchiveWriter::DeliverItem(PackBatch& batch, PackItem& item) {
@@ -362,7 +363,7 @@ ArchiveWriter::Stored ArchiveWriter::StoreInParallel(CFile& source, const std::s
                             [this](BatchJob& done) { DeliverBatch(done.batch); });
         if (!failed_path_.empty())
             break;
-        batch_.input = spare_inputs_.Take(piece);
+        batch_.input = spares_.Take(piece);
         uint32_t got = ReadPiece(source, batch_.input.data(), piece);
         if (got == 0) {
             if (index == 0)

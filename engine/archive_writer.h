@@ -93,7 +93,7 @@ private:
     Progress progress_;
     int mode_ = 0;
     std::function<CString()> copy_folder_;
-    SpareInputs spare_inputs_;                 // outlives the workers that give inputs back
+    SpareBuffers spares_;                      // outlives the workers that give inputs back
     std::unique_ptr<ParallelPieces> pipeline_; // null with one thread
     PackBatch batch_;                          // files gathered for the next job
     uint64_t batch_bytes_ = 0;                 // what the next job is expected to cost

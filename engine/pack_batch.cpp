@@ -88,8 +88,8 @@ void PackBatchItems(PackBatch& batch, format::Deflater& deflater) {
     PackItems(batch, deflater);
     // What waits for its turn is only the streams: more jobs can then be
     // compressed at once within the same bytes in flight.
-    if (batch.spare_inputs)
-        batch.spare_inputs->GiveBack(std::move(batch.input));
+    if (batch.spares)
+        batch.spares->GiveBack(std::move(batch.input), true);
     else
         batch.input.Release();
     batch.output.ShrinkTo(batch.output_used);

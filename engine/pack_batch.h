@@ -64,9 +64,9 @@ struct PackBatch {
     PackBuffer input;
     PackBuffer output;
     size_t output_used = 0;
-    uint32_t piece_limit = 0;            // a file longer than this is stored by the calling thread
-    bool copy_locked = false;            // a file that cannot be opened is tried again from a copy
-    SpareInputs* spare_inputs = nullptr; // where the input goes back; else it is released
+    uint32_t piece_limit = 0;       // a file longer than this is stored by the calling thread
+    bool copy_locked = false;       // a file that cannot be opened is tried again from a copy
+    SpareBuffers* spares = nullptr; // where the input goes back; else it is released
 };
 
 // The worker's part: opens and compresses the whole files, compresses the
@@ -75,7 +75,7 @@ void PackBatchItems(PackBatch& batch, format::Deflater& deflater);
 
 // What a batch holds in memory once its work is done, besides its items.
 inline size_t HeldBytes(const PackBatch& batch) {
-    return batch.input.capacity() + batch.output.capacity();
+    return batch.input.held() + batch.output.held();
 }
 
 } // namespace ekzip::engine

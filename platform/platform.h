@@ -222,13 +222,17 @@ std::optional<int> RunUnderMemoryCeilingForTesting(size_t extra_bytes, int (*wor
 void* AllocateZeroed(size_t bytes);
 void FreeBlock(void* block);
 // Whole pages of the system's for a large buffer, or null when memory is
-// short. What is given back leaves the process at once, where a heap would
-// keep it for later blocks that may never fit it.
+// short. Their memory can be given back and taken again without unmapping
+// them, which would stall every other thread's page faults for a moment.
 void* AllocatePages(size_t bytes);
-// Gives back the pages of a block of old_bytes past its first bytes; the
-// block keeps its place and its first bytes.
-void ShrinkPages(void* block, size_t old_bytes, size_t bytes);
-// Gives back a block of bytes (its size since the last ShrinkPages).
+// Gives the memory of the whole pages from offset from to the block's end
+// (of bytes) back to the system; the block keeps its addresses, and
+// ReusePages makes them usable again.
+void DiscardPages(void* block, size_t bytes, size_t from);
+// Makes every page of a block usable again after DiscardPages (their bytes
+// are then zero or what they held); false when memory is short.
+bool ReusePages(void* block, size_t bytes);
+// Gives back a block of bytes from AllocatePages.
 void FreePages(void* block, size_t bytes);
 // Test hook: from now on every AllocateZeroed of more than max_bytes fails.
 // SIZE_MAX removes the limit.

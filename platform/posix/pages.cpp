@@ -20,11 +20,17 @@ void* AllocatePages(size_t bytes) {
     return block == MAP_FAILED ? nullptr : block;
 }
 
-void ShrinkPages(void* block, size_t old_bytes, size_t bytes) {
-    size_t kept = WholePages(bytes ? bytes : 1);
-    size_t had = WholePages(old_bytes ? old_bytes : 1);
-    if (kept < had)
-        munmap(static_cast<char*>(block) + kept, had - kept);
+// Discarded pages of a private anonymous mapping read as zero when touched
+// again: nothing to do to reuse them.
+void DiscardPages(void* block, size_t bytes, size_t from) {
+    size_t start = WholePages(from);
+    size_t end = WholePages(bytes ? bytes : 1);
+    if (start < end)
+        madvise(static_cast<char*>(block) + start, end - start, MADV_DONTNEED);
+}
+
+bool ReusePages(void*, size_t) {
+    return true;
 }
 
 void FreePages(void* block, size_t bytes) {

@@ -21,13 +21,17 @@ void* AllocatePages(size_t bytes) {
     return VirtualAlloc(nullptr, bytes ? bytes : 1, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
 }
 
-// The tail's pages are decommitted: their memory goes back to the system,
-// the address range stays reserved until the whole block is released.
-void ShrinkPages(void* block, size_t old_bytes, size_t bytes) {
-    size_t kept = WholePages(bytes ? bytes : 1);
-    size_t had = WholePages(old_bytes ? old_bytes : 1);
-    if (kept < had)
-        VirtualFree(static_cast<char*>(block) + kept, had - kept, MEM_DECOMMIT);
+// Decommitted pages give their memory back; the addresses stay reserved
+// for the block until it is released.
+void DiscardPages(void* block, size_t bytes, size_t from) {
+    size_t start = WholePages(from);
+    size_t end = WholePages(bytes ? bytes : 1);
+    if (start < end)
+        VirtualFree(static_cast<char*>(block) + start, end - start, MEM_DECOMMIT);
+}
+
+bool ReusePages(void* block, size_t bytes) {
+    return VirtualAlloc(block, bytes ? bytes : 1, MEM_COMMIT, PAGE_READWRITE) != nullptr;
 }
 
 void FreePages(void* block, size_t) {
