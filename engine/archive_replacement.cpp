@@ -7,12 +7,6 @@ namespace platform = ekzip::platform;
 
 namespace ekzip::engine {
 
-namespace {
-
-constexpr int kGenericFailure = 1;
-
-} // namespace
-
 ArchiveReplacement::ArchiveReplacement(const CString& archive_path) : archive_path_(archive_path) {
     platform::FileError error;
     // An archive that cannot be written is refused before any work, as when
@@ -23,7 +17,7 @@ ArchiveReplacement::ArchiveReplacement(const CString& archive_path) : archive_pa
     {
         platform::PendingCreation creation;
         if (!creation.Allowed())
-            Fail(kGenericFailure, 0); // the process is being stopped
+            Fail(CFileException::genericException, 0); // the process is being stopped
         handle = platform::CreateReplacement(archive_path_.str(), replacement_path_, error);
         if (handle != platform::kNoFile)
             platform::SetPendingReplacement(replacement_path_.c_str());

@@ -1,16 +1,27 @@
 #include "engine/restored_file.h"
 
+#include "framework/exceptions.h"
+
 #include <algorithm>
 
 namespace ekzip::engine {
 
 namespace {
 
-constexpr int kGenericFailure = 1;
-constexpr int kAccessDenied = 5;
-constexpr const char* kRunEnding = "the run is being stopped";
+constexpr int kAccessDenied = CFileException::accessDenied;
 
 } // namespace
+
+template <class Create> bool RestoredFile::MakeRecorded(Create create, platform::FileError& error) {
+    platform::PendingCreation creation;
+    if (!creation.Allowed())
+        return Fail(CFileException::genericException, "the run is being stopped");
+    file_ = create(error);
+    made_ = file_ != platform::kNoFile;
+    if (made_)
+        Hold(MadePath()); // an interrupted run removes it
+    return true;
+}
 
 void RestoredFile::Hold(const std::string& made) {
     if (on_worker_)
@@ -40,15 +51,11 @@ bool RestoredFile::Fail(const platform::FileError& error, const char* reason) {
 
 bool RestoredFile::OpenTemporaryBeside() {
     platform::FileError error;
-    {
-        platform::PendingCreation creation;
-        if (!creation.Allowed())
-            return Fail(kGenericFailure, kRunEnding);
-        file_ = platform::CreateReplacement(path_, temporary_, error);
-        made_ = file_ != platform::kNoFile;
-        if (made_)
-            Hold(temporary_);
-    }
+    auto create = [this](platform::FileError& failure) {
+        return platform::CreateReplacement(path_, temporary_, failure);
+    };
+    if (!MakeRecorded(create, error))
+        return false;
     if (!made_) {
         temporary_.clear();
         return Fail(error, "cannot be created");
@@ -63,15 +70,11 @@ bool RestoredFile::Begin(const std::string& path, const std::vector<platform::Fi
     // Most paths are new: the exclusive creation is tried first, and only
     // when something stands there is it looked at.
     platform::FileError error;
-    {
-        platform::PendingCreation creation;
-        if (!creation.Allowed())
-            return Fail(kGenericFailure, kRunEnding);
-        file_ = platform::CreateNewFile(path, error);
-        made_ = file_ != platform::kNoFile;
-        if (made_)
-            Hold(path_); // an interrupted run removes it
-    }
+    auto create = [&path](platform::FileError& failure) {
+        return platform::CreateNewFile(path, failure);
+    };
+    if (!MakeRecorded(create, error))
+        return false;
     if (made_)
         return true;
     switch (platform::GetPathKind(path)) {
@@ -123,7 +126,7 @@ void RestoredFile::GiveUp() {
     // What this object made, and only that, goes.
     if (made_) {
         Release();
-        platform::RemoveFile(temporary_.empty() ? path_ : temporary_);
+        platform::RemoveFile(MadePath());
     }
     made_ = false;
     temporary_.clear();

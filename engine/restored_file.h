@@ -50,6 +50,13 @@ private:
     bool Fail(int cause, const char* reason);
     bool Fail(const platform::FileError& error, const char* reason);
     bool OpenTemporaryBeside();
+    // Makes the file with create (a handle, or kNoFile with error) and
+    // records it for an interrupted run to remove in the same step; made_
+    // tells whether it was made. False, with failure() set, when the run is
+    // being stopped and nothing may be made.
+    template <class Create> bool MakeRecorded(Create create, platform::FileError& error);
+    // Where what this object made stands: the temporary, or the path.
+    const std::string& MadePath() const { return temporary_.empty() ? path_ : temporary_; }
     // Records what was made, for an interrupted run to remove, or forgets it.
     void Hold(const std::string& made);
     void Release();
