@@ -4,7 +4,8 @@
 # own ekzip tool then packs and lists an archive too. Called by ctest with
 # -DBUILD_DIR, -DSOURCE_DIR, -DWORK_DIR, -DGENERATOR and optionally -DCONFIG,
 # -DTOOLCHAIN, -DCXX, -DSANITIZE, -DEMULATOR, -DEXE_SUFFIX, and for a package
-# -DPACKAGE, -DCPACK, -DLIBDIR.
+# -DPACKAGE, -DCPACK, -DLIBDIR, -DPROJECT_ROOT (the source tree, for DEB), -DOBJDUMP
+# (for ZIP).
 cmake_minimum_required(VERSION 3.25)
 
 set(expected "mode 8, files 1, zip 1, entries 1, first hello.txt")
@@ -26,21 +27,56 @@ function(expect_files root)
   endforeach()
 endfunction()
 
+# lint_debs DEB...: lintian passes every package (its errors fail the test;
+# its warnings are shown).
+function(lint_debs)
+  find_program(LINTIAN lintian REQUIRED)
+  foreach(deb IN LISTS ARGN)
+    execute_process(COMMAND ${LINTIAN} --tag-display-limit 0 ${deb}
+                    OUTPUT_VARIABLE report ERROR_VARIABLE ignored RESULT_VARIABLE ignored)
+    message(STATUS "lintian ${deb}:\n${report}")
+    if(report MATCHES "(^|\n)E: ")
+      message(FATAL_ERROR "lintian reports errors in ${deb}")
+    endif()
+  endforeach()
+endfunction()
+
 # unpack_package: makes the package with cpack and unpacks it; sets prefix
-# to the folder that holds its bin/, include/ and lib/.
+# to the folder that holds its bin/, include/ and lib/. The Debian packages
+# come from a packager's build of the source, optimized and installed under
+# /usr, so that the library lands in the multiarch folder.
 macro(unpack_package)
-  run(${CPACK} -G ${PACKAGE} --config ${BUILD_DIR}/CPackConfig.cmake -C ${CONFIG}
-      -B ${WORK_DIR}/package)
-  file(GLOB made ${WORK_DIR}/package/*.deb ${WORK_DIR}/package/*.zip)
-  list(LENGTH made count)
-  if(NOT count EQUAL 1)
-    message(FATAL_ERROR "cpack -G ${PACKAGE} made ${count} packages: ${made}")
-  endif()
   file(MAKE_DIRECTORY ${WORK_DIR}/unpacked)
   if(PACKAGE STREQUAL "DEB")
-    run(dpkg-deb -x ${made} ${WORK_DIR}/unpacked)
+    set(deb_build ${WORK_DIR}/deb-build)
+    run(${CMAKE_COMMAND} -S ${PROJECT_ROOT} -B ${deb_build} -G ${GENERATOR}
+        -DCMAKE_INSTALL_PREFIX=/usr -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=${CXX})
+    run(${CMAKE_COMMAND} --build ${deb_build})
+    run(${CMAKE_COMMAND} -E chdir ${deb_build} ${CPACK} -G DEB -B ${WORK_DIR}/package)
+    file(GLOB made ${WORK_DIR}/package/*.deb)
+    list(TRANSFORM made REPLACE ".*/([^/_]+)_[^/]*$" "\\1" OUTPUT_VARIABLE names)
+    list(SORT names)
+    if(NOT names STREQUAL "ekzip;libekzip-dev;libekzip0")
+      message(FATAL_ERROR "cpack -G DEB made ${made}, not ekzip, libekzip0 and libekzip-dev")
+    endif()
+    lint_debs(${made})
+    foreach(deb IN LISTS made)
+      run(dpkg-deb -x ${deb} ${WORK_DIR}/unpacked)
+    endforeach()
     set(prefix ${WORK_DIR}/unpacked/usr)
+    file(STRINGS ${deb_build}/CMakeCache.txt libdir REGEX "^CMAKE_INSTALL_LIBDIR:")
+    string(REGEX REPLACE "^[^=]*=" "" LIBDIR "${libdir}")
+    if(NOT LIBDIR MATCHES "^lib/.+-linux-gnu")
+      message(FATAL_ERROR "the packages put the library in ${LIBDIR}, not the multiarch folder")
+    endif()
   else()
+    run(${CPACK} -G ${PACKAGE} --config ${BUILD_DIR}/CPackConfig.cmake -C ${CONFIG}
+        -B ${WORK_DIR}/package)
+    file(GLOB made ${WORK_DIR}/package/*.zip)
+    list(LENGTH made count)
+    if(NOT count EQUAL 1)
+      message(FATAL_ERROR "cpack -G ${PACKAGE} made ${count} packages: ${made}")
+    endif()
     run(${CMAKE_COMMAND} -E chdir ${WORK_DIR}/unpacked ${CMAKE_COMMAND} -E tar xf ${made})
     file(GLOB prefix ${WORK_DIR}/unpacked/*)
   endif()
@@ -62,7 +98,8 @@ endif()
 
 if(PACKAGE STREQUAL "DEB")
   # The library under its SONAME with the link-time name beside it.
-  expect_files(${prefix} bin/ekzip share/man/man1/ekzip.1 share/bash-completion/completions/ekzip
+  expect_files(${prefix} bin/ekzip share/man/man1/ekzip.1.gz share/bash-completion/completions/ekzip
+               share/doc/ekzip/copyright share/doc/libekzip0/changelog.gz
                ${LIBDIR}/libekzip.so ${LIBDIR}/libekzip.so.0 include/ekzip/ekzip.h
                ${LIBDIR}/cmake/ekzip/ekzipConfig.cmake ${LIBDIR}/pkgconfig/ekzip.pc)
   file(READ_SYMLINK ${prefix}/${LIBDIR}/libekzip.so.0 target)
@@ -72,7 +109,15 @@ if(PACKAGE STREQUAL "DEB")
 elseif(PACKAGE STREQUAL "ZIP")
   expect_files(${prefix} bin/ekzip.exe bin/ekzip.dll ${LIBDIR}/ekzip.dll.a include/ekzip/ekzip.h
                ${LIBDIR}/cmake/ekzip/ekzipConfig.cmake bin/libstdc++-6.dll bin/libgcc_s_seh-1.dll
-               bin/libwinpthread-1.dll bin/zlib1.dll)
+               bin/libwinpthread-1.dll bin/zlib1.dll LICENSE README.txt)
+  # Every program and DLL ships without its debugging sections.
+  file(GLOB binaries ${prefix}/bin/*.dll ${prefix}/bin/*.exe)
+  foreach(binary IN LISTS binaries)
+    execute_process(COMMAND ${OBJDUMP} -h ${binary} OUTPUT_VARIABLE sections RESULT_VARIABLE failed)
+    if(failed OR sections MATCHES "\\.debug_")
+      message(FATAL_ERROR "${binary} is not stripped (objdump ${failed})")
+    endif()
+  endforeach()
 endif()
 
 set(configure -S ${SOURCE_DIR} -B ${WORK_DIR}/build -G ${GENERATOR}
@@ -123,6 +168,11 @@ endif()
 # The packaged tool, started from where it was unpacked, with nothing of the
 # build on its search paths.
 set(ENV{WINEPATH} "")
+if(PACKAGE STREQUAL "DEB")
+  # Installed, the library is in a folder the loader searches; unpacked, it
+  # has to be told.
+  set(ENV{LD_LIBRARY_PATH} ${prefix}/${LIBDIR})
+endif()
 set(tool ${prefix}/bin/ekzip${EXE_SUFFIX})
 file(REMOVE ${WORK_DIR}/run/demo.ekz)
 foreach(step "zip;-q;demo.ekz;hello.txt" "list;demo.ekz")
@@ -140,7 +190,7 @@ message(STATUS "the packaged tool packed and listed hello.txt")
 if(PACKAGE STREQUAL "DEB")
   # The manual page renders without complaints, and the completion offers a
   # command's options from its help.
-  execute_process(COMMAND groff -man -Tutf8 -ww -z ${prefix}/share/man/man1/ekzip.1
+  execute_process(COMMAND sh -c "gzip -dc '${prefix}/share/man/man1/ekzip.1.gz' | groff -man -Tutf8 -ww -z"
                   ERROR_VARIABLE warnings RESULT_VARIABLE failed)
   if(failed OR warnings)
     message(FATAL_ERROR "ekzip.1 does not render cleanly (${failed}):\n${warnings}")

@@ -31,7 +31,8 @@ env -u PKG_CONFIG_PATH -u CMAKE_PREFIX_PATH -u LD_LIBRARY_PATH HOME="$work/home"
 
 # What the commands promise besides exiting 0.
 for made in "$work/home/.local/bin/ekzip" "$work/tree/build/my_host" \
-    "$work"/tree/build/release/ekzip_*.deb "$work"/tree/build/win64/ekzip-*-win64.zip; do
+    "$work"/tree/build/deb/ekzip_*.deb "$work"/tree/build/deb/libekzip0_*.deb \
+    "$work"/tree/build/deb/libekzip-dev_*.deb "$work"/tree/build/win64/ekzip-*-win64.zip; do
     if [ ! -e "$made" ]; then
         echo "FAIL: the README's commands did not make $made" >&2
         exit 1
