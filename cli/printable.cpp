@@ -45,13 +45,12 @@ std::string Printable(std::string_view text) {
     std::string shown;
     for (size_t i = 0; i < text.size();) {
         auto byte = static_cast<unsigned char>(text[i]);
-        if (byte >= 0x20 && byte < 0x7F) {
+        // Printable ASCII, and any byte of a code page's own characters.
+        if ((byte >= 0x20 && byte < 0x7F) || (byte >= 0x80 && !kNamesAreUtf8)) {
             shown += text[i++];
         } else if (byte == '\n' || byte == '\r' || byte == '\t') {
             shown += byte == '\n' ? "\\n" : byte == '\r' ? "\\r" : "\\t";
             ++i;
-        } else if (byte >= 0x80 && !kNamesAreUtf8) {
-            shown += text[i++];
         } else if (size_t length = byte >= 0x80 ? Utf8Length(text, i) : 0) {
             shown.append(text.substr(i, length));
             i += length;
