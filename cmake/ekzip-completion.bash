@@ -22,6 +22,10 @@ _ekzip() {
     --mode)
         return
         ;;
+    -d)
+        _filedir -d # unzip's target is a folder
+        return
+        ;;
     esac
     if [[ $cur == -* ]]; then
         mapfile -t COMPREPLY < <(compgen -W "$(_parse_help "$1" "help $command")" -- "$cur")

@@ -206,5 +206,18 @@ echo \"\${COMPREPLY[*]}\"")
   if(failed OR NOT offered STREQUAL "--recurse")
     message(FATAL_ERROR "bash completion of 'ekzip zip --rec' offered '${offered}' (${failed})")
   endif()
-  message(STATUS "ekzip.1 renders; completion offers ${offered}")
+  # After unzip's -d only folders are offered.
+  file(MAKE_DIRECTORY ${WORK_DIR}/run/target)
+  set(complete "source /usr/share/bash-completion/bash_completion
+source '${prefix}/share/bash-completion/completions/ekzip'
+cd '${WORK_DIR}/run'
+COMP_WORDS=(ekzip unzip demo.ekz -d '') COMP_CWORD=4 COMP_LINE='ekzip unzip demo.ekz -d ' COMP_POINT=24
+_ekzip ekzip '' -d
+echo \"\${COMPREPLY[*]}\"")
+  execute_process(COMMAND bash -c "${complete}" OUTPUT_VARIABLE folders
+                  OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE failed)
+  if(failed OR NOT folders STREQUAL "target")
+    message(FATAL_ERROR "bash completion after 'ekzip unzip demo.ekz -d' offered '${folders}' (${failed})")
+  endif()
+  message(STATUS "ekzip.1 renders; completion offers ${offered}, and ${folders} after -d")
 endif()

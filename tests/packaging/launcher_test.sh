@@ -63,6 +63,15 @@ wait
 for run in 1 2 3; do
     expect_version "concurrent-$run"
 done
+# A first run says that it builds; a run with nothing to build says nothing.
+if ! grep -qh "^ekzip: building the tool (first run" "$work"/concurrent-*.err; then
+    fail "no first run said that it was building the tool"
+fi
+run_launcher built
+expect_version built
+if [ -s "$work/built.err" ]; then
+    fail "a run with nothing to build wrote to stderr: $(cat "$work/built.err")"
+fi
 
 # The compiler checks are what a half-written first configure breaks.
 kill_first_run_when "$tree/build/ekzip-tool/CMakeFiles/*/CMakeCXXCompiler.cmake"
