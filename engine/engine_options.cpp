@@ -3,9 +3,9 @@
 #include "engine/engine_extension.h"
 #include "engine/match_criteria.h"
 #include "platform/characters.h"
+#include "platform/platform.h"
 
 #include <algorithm>
-#include <thread>
 
 namespace ekzip {
 
@@ -47,7 +47,7 @@ void SetThreadCount(CekZipEngine& engine, unsigned threads) {
 }
 
 unsigned DefaultThreadCount() {
-    return std::max(1u, std::thread::hardware_concurrency());
+    return platform::UsableProcessorCount();
 }
 
 bool MatchesEntryName(const char* entry_name, const char* typed) {

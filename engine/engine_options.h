@@ -35,7 +35,8 @@ EKZIP_API void SetEntryFilter(CekZipEngine& engine, EntryFilter filter);
 // 1, the default, does all the work on the calling thread; 0 means one
 // thread per core.
 EKZIP_API void SetThreadCount(CekZipEngine& engine, unsigned threads);
-// The threads that 0 stands for: the machine's cores, at least 1.
+// The threads that 0 stands for: the processors this process may run on
+// (its affinity mask, and a CPU quota or job cap where one is set), at least 1.
 EKZIP_API unsigned DefaultThreadCount();
 
 // Whether a stored name is the one a person typed, or matches it as a

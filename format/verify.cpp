@@ -18,7 +18,6 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 namespace ekzip {
@@ -253,7 +252,7 @@ VerifyReport VerifyArchive(const char* path, unsigned threads) {
     if (!report.opened)
         return report;
     if (threads == 0)
-        threads = std::max(1u, std::thread::hardware_concurrency());
+        threads = platform::UsableProcessorCount();
     if (threads > 1)
         VerifyInParallel(reader, report, threads);
     else

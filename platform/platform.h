@@ -261,6 +261,13 @@ bool HasDoubleByteCharacters();
 // whole characters are in characters.h.
 size_t CharacterSizeAt(std::string_view text, size_t at);
 
+// ---- Processors ------------------------------------------------------------
+
+// How many processors this process may run on at once, at least 1: those of
+// its affinity mask, fewer when a cgroup's CPU quota (Linux) or a job
+// object's hard rate cap (Windows) allows less.
+unsigned UsableProcessorCount();
+
 // ---- Terminal --------------------------------------------------------------
 
 // Whether standard input, output or error is a terminal.
