@@ -135,6 +135,10 @@ TEST(ArchiveReader, OnlyWhatTheWriterWritesIsAnEntry) {
         {"both 0", "a", "0", "0", true},
         {"the largest 32-bit value", "a", "4294967295", "1", true},
         {"a value beyond 32 bits", "a", "4294967296", "1", false},
+        // Wrapped to 32 bits these would read as a sound empty entry, and as
+        // an entry of one byte.
+        {"both values 2^32", "a", "4294967296", "4294967296", false},
+        {"2^32 + 1 beside 1", "a", "4294967297", "1", false},
         {"a sign", "a", "+5", "9", false},
         {"a negative number", "a", "-1", "9", false},
         {"a leading blank", "a", " 5", "9", false},
@@ -149,6 +153,8 @@ TEST(ArchiveReader, OnlyWhatTheWriterWritesIsAnEntry) {
         {"a tab in the name", "a\tb", "0", "0", false},
         {"a carriage return in the name", "a\r", "0", "0", false},
         {"a delete in the name", "a\x7F", "0", "0", false},
+        {"the last control character in the name", "a\x1F", "0", "0", false},
+        {"a blank in the name", "a b", "0", "0", true},
         {"a NUL in the name", std::string("a\0b", 3), "0", "0", false},
     };
     for (const Case& c : cases) {

@@ -185,6 +185,19 @@ TEST_F(UnzipTest, DamagedChunkRestoresNothingOfItsFile) {
     EXPECT_EQ(ui.Texts(), std::vector<std::string>{kWarning});
 }
 
+TEST_F(UnzipTest, MissingChunkFailsItsFileOnce) {
+    // After the gap nothing says where the file's bytes go: the file fails
+    // once, and its later chunks go nowhere without more errors.
+    CekZipEngine engine(Archive(EntryBytes("f.bin##0##", "zero") + EntryBytes("f.bin##2##", "two") +
+                                EntryBytes("f.bin##3##", "three") +
+                                EntryBytes("f.bin##4##", "four") + EntryBytes("g.txt", "g")),
+                        0);
+    EXPECT_EQ(engine.Unzip(dir / "out"), 0);
+    EXPECT_FALSE(fs::exists(dir / "out/f.bin"));
+    EXPECT_EQ(ReadFile(dir / "out/g.txt"), "g");
+    EXPECT_EQ(engine.GetErrors(), 1);
+}
+
 TEST_F(UnzipTest, DamagedFirstChunkCreatesNoFile) {
     CekZipEngine engine(Archive(DamagedEntryBytes("f.bin##0##", "zero") +
                                 EntryBytes("f.bin##1##", "one") +
