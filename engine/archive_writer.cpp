@@ -115,7 +115,7 @@ bool ArchiveWriter::Add(Listed kind, CString path, std::string entry_name, const
 void ArchiveWriter::StoreHere(const CString& path, const std::string& entry_name) {
     CFile source;
     platform::FileError failure;
-    if (!InTurn() && (mode_ & ModeCopyLocked) && !source.Open(path, CFile::modeRead, nullptr)) {
+    if (!InTurn() && (mode_ & ModeCopyLocked) && !source.Open(path, kListedFileOpening, nullptr)) {
         // Copies land in one folder under their file's name: make them one
         // at a time, once every file before this one is dealt with.
         SubmitBatch();

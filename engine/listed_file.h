@@ -1,5 +1,5 @@
-// Opening a listed file for the archive writers: with exclusive access, and
-// under ModeCopyLocked from a copy when another program holds the file.
+// Opening a listed file for the archive writers: with no writer beside it,
+// and under ModeCopyLocked from a copy when another program holds the file.
 #pragma once
 
 #include "framework/cfile.h"
@@ -8,7 +8,14 @@
 
 namespace ekzip::engine {
 
-// Opens path for reading with exclusive access. When that fails and
+// How a listed file is opened to be packed: exclusively where sharing binds
+// every opener; where it is an advisory lock, under a shared one, so that
+// other readers (another pack of the same tree, a program's shared lock)
+// never make the file count as locked, while a writer's exclusive lock does.
+constexpr UINT kListedFileOpening =
+    CFile::modeRead | (platform::kAdvisorySharing ? CFile::shareDenyWrite : CFile::shareCompat);
+
+// Opens path for reading as kListedFileOpening says. When that fails and
 // copy_locked is set, the file is copied into the folder copy_folder()
 // names, under its own file name and replacing a file of that name there,
 // and the copy is opened instead; the copy stays. copy_folder is asked only
@@ -19,7 +26,7 @@ template <class CopyFolder>
 bool OpenListedFile(const CString& path, bool copy_locked, CopyFolder copy_folder, CFile& source,
                     platform::FileError& failure) {
     CFileException error;
-    if (source.Open(path, CFile::modeRead, &error))
+    if (source.Open(path, kListedFileOpening, &error))
         return true;
     failure = {error.m_cause, error.m_lOsError};
     if (!copy_locked)
@@ -31,7 +38,7 @@ bool OpenListedFile(const CString& path, bool copy_locked, CopyFolder copy_folde
     if (!platform::CopyFileReplacing(path.str(), copy.str()))
         return false;
     CFileException copy_error;
-    if (source.Open(copy, CFile::modeRead, &copy_error))
+    if (source.Open(copy, kListedFileOpening, &copy_error))
         return true;
     failure = {copy_error.m_cause, copy_error.m_lOsError};
     return false;

@@ -1,5 +1,6 @@
 #include "engine/pack_batch.h"
 
+#include "engine/listed_file.h"
 #include "engine/piece_writer.h"
 #include "format/entry.h"
 #include "framework/cfile.h"
@@ -40,7 +41,7 @@ void EncodeEmpty(PackItem& item) {
 void PackWholeFile(PackBatch& batch, PackItem& item, format::Deflater& deflater) {
     CFile source;
     CFileException error;
-    if (!source.Open(item.path, CFile::modeRead, &error)) {
+    if (!source.Open(item.path, kListedFileOpening, &error)) {
         item.failure = {error.m_cause, error.m_lOsError};
         // Copies of locked files are made on the calling thread, one at a
         // time, as they would be in a serial run.

@@ -16,11 +16,16 @@ namespace ekzip::platform {
 constexpr char kPathSeparator = '\\';
 constexpr bool kHasDrives = true;
 constexpr bool kCaseSensitivePaths = false;
+constexpr bool kAdvisorySharing = false;
 #else
 constexpr char kPathSeparator = '/';
 constexpr bool kHasDrives = false;
 constexpr bool kCaseSensitivePaths = true;
+constexpr bool kAdvisorySharing = true;
 #endif
+// kAdvisorySharing: sharing is a lock that only other lockers see (flock),
+// not a rule that every opener keeps. A reader that denies writers then
+// locks shared, and the shared locks of readers never refuse each other.
 
 // ---- Attributes, existence, size -----------------------------------------
 

@@ -5,6 +5,7 @@
 #include "host/hard_close.h"
 #include "platform/platform.h"
 
+#include "support/file_holder.h"
 #include "support/scratch.h"
 #include "support/scripted_ui.h"
 #include "support/test_hooks.h"
@@ -316,8 +317,9 @@ TEST_F(Legacy, HeldFileIsReportedOrStoredFromACopy) {
     const std::string held = scratch / "src/held.txt";
     WriteFile(held, "held content");
     ekzip::platform::FileError error;
+    // Held as a program writing it holds it: another reader would not count.
     ekzip::platform::FileHandle holder = ekzip::platform::OpenFile(
-        held, ekzip::platform::Access::kRead, ekzip::platform::Share::kDenyWrite,
+        held, ekzip::platform::Access::kRead, ekzip::testing::kWriterShare,
         ekzip::platform::Creation::kOpenExisting, error);
     ASSERT_NE(holder, ekzip::platform::kNoFile);
     const std::string copy = std::string(LegacyEngine().GetTempDir().str()) +

@@ -8,6 +8,7 @@
 
 #include "support/archive_bytes.h"
 #include "support/file_holder.h"
+#include "support/raw_archive.h"
 #include "support/recorded_events.h"
 #include "support/scratch.h"
 #include "support/scripted_ui.h"
@@ -184,6 +185,44 @@ TEST(Threads, ShortMemoryEndsOrCutsTheRunAtTheSameFile) {
             EXPECT_EQ(run.result, serial.result);
             EXPECT_TRUE(run.archive == serial.archive);
             EXPECT_EQ(run.seen, serial.seen);
+        }
+    }
+}
+
+// Whether another opener makes a listed file count as locked. Where sharing
+// is an advisory lock, only a writer's exclusive lock does: another reader's
+// shared lock (another pack of the same tree takes one) or no lock at all
+// never does. Where sharing binds every opener, any of them does.
+TEST(Threads, OnlyAWritersLockMakesAFileLockedWhereLocksAreAdvisory) {
+    struct Case {
+        const char* holder;
+        platform::Share share;
+        bool locked;
+    };
+    const Case cases[] = {
+        {"a writer's exclusive lock", platform::Share::kExclusive, true},
+        {"a reader's shared lock", platform::Share::kDenyWrite, !platform::kAdvisorySharing},
+        {"no lock", platform::Share::kDenyNone, !platform::kAdvisorySharing},
+    };
+    for (const Case& c : cases) {
+        for (unsigned threads : {1u, 4u}) {
+            SCOPED_TRACE(std::string(c.holder) + ", " + std::to_string(threads) + " threads");
+            ScratchDir dir;
+            WriteFile(dir / "tree/small.txt", "held while it is packed");
+            WriteFile(dir / "tree/large.bin", RandomBytes(MiB + 10, 11)); // read on the caller
+            ZipRun run;
+            {
+                FileHolder small(dir / "tree/small.txt", c.share);
+                FileHolder large(dir / "tree/large.bin", c.share);
+                ASSERT_TRUE(small.holding() && large.holding());
+                run = ZipWithThreads(dir, threads, ModeRelativePaths, false);
+            }
+            ASSERT_EQ(run.result, 1);
+            const auto left_out = std::count_if(run.seen.begin(), run.seen.end(), [](auto& line) {
+                return line.rfind("event 0 ", 0) == 0;
+            });
+            EXPECT_EQ(left_out, c.locked ? 2 : 0);
+            EXPECT_EQ(ReadRawArchive(run.archive).size(), c.locked ? 0u : 3u);
         }
     }
 }

@@ -1,5 +1,7 @@
-// Keeps a file open for reading while denying others the right to write, as
-// another program holding a project file would.
+// Keeps a file open as another program would. By default as a program that
+// writes it holds it: no reader may lock it beside (an exclusive lock where
+// sharing is an advisory lock), yet the file can still be copied (on
+// Windows the holder lets others read and denies them the right to write).
 #pragma once
 
 #include "platform/platform.h"
@@ -8,11 +10,14 @@
 
 namespace ekzip::testing {
 
+constexpr platform::Share kWriterShare =
+    platform::kAdvisorySharing ? platform::Share::kExclusive : platform::Share::kDenyWrite;
+
 class FileHolder {
 public:
-    explicit FileHolder(const std::string& path) {
+    explicit FileHolder(const std::string& path, platform::Share share = kWriterShare) {
         platform::FileError error;
-        file_ = platform::OpenFile(path, platform::Access::kRead, platform::Share::kDenyWrite,
+        file_ = platform::OpenFile(path, platform::Access::kRead, share,
                                    platform::Creation::kOpenExisting, error);
     }
     ~FileHolder() {
