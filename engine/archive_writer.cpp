@@ -101,15 +101,49 @@ bool ArchiveWriter::Add(Listed kind, CString path, std::string entry_name, const
     }
     // The size only sorts files into those a worker opens whole and those
     // opened here and cut into pieces for the workers; the worker takes
-    // the length again as it opens the file.
-    std::optional<uint64_t> size = platform::GetRecordedSize(item.path.str());
-    if (size.value_or(0) <= piece_limit_) {
-        AddToBatch(std::move(item), size.value_or(0));
+    // the length again as it opens the file. The identity keeps two paths
+    // to one file from being open at once, where the exclusive opening of
+    // the one would refuse the other.
+    std::optional<platform::RecordedFile> recorded = platform::GetRecordedFile(item.path.str());
+    const bool again = recorded && InFlight(recorded->id);
+    if (recorded)
+        item.file_id = recorded->id;
+    if (!recorded || recorded->size <= piece_limit_) {
+        if (again)
+            item.kind = PackItem::Kind::kStoreInTurn;
+        CountInFlight(item.file_id);
+        AddToBatch(std::move(item), again || !recorded ? 0 : recorded->size);
         return failed_path_.empty();
     }
+    if (again)
+        DeliverEverything();
     SubmitBatch();
     StoreHere(item.path, item.entry_name);
     return failed_path_.empty();
+}
+
+void ArchiveWriter::DeliverEverything() {
+    SubmitBatch();
+    delivering_ = true;
+    pipeline_->Finish([this](BatchJob& job) { DeliverBatch(job.batch); });
+    delivering_ = false;
+}
+
+bool ArchiveWriter::InFlight(const platform::FileId& id) const {
+    return in_flight_.find(id) != in_flight_.end();
+}
+
+void ArchiveWriter::CountInFlight(const std::optional<platform::FileId>& id) {
+    if (id)
+        ++in_flight_[*id];
+}
+
+void ArchiveWriter::CountDelivered(const std::optional<platform::FileId>& id) {
+    if (!id)
+        return;
+    auto found = in_flight_.find(*id);
+    if (found != in_flight_.end() && --found->second == 0)
+        in_flight_.erase(found);
 }
 
 void ArchiveWriter::StoreHere(const CString& path, const std::string& entry_name) {
@@ -118,10 +152,7 @@ void ArchiveWriter::StoreHere(const CString& path, const std::string& entry_name
     if (!InTurn() && (mode_ & ModeCopyLocked) && !source.Open(path, kListedFileOpening, nullptr)) {
         // Copies land in one folder under their file's name: make them one
         // at a time, once every file before this one is dealt with.
-        SubmitBatch();
-        delivering_ = true;
-        pipeline_->Finish([this](BatchJob& job) { DeliverBatch(job.batch); });
-        delivering_ = false;
+        DeliverEverything();
     }
     if (!source.IsOpen() &&
         !OpenListedFile(path, (mode_ & ModeCopyLocked) != 0, copy_folder_, source, failure)) {
@@ -207,6 +238,7 @@ void ArchiveWriter::DeliverBatch(PackBatch& batch) {
         if (!failed_path_.empty())
             break; // the run gives up: nothing after the failed piece is written
         DeliverItem(batch, item);
+        CountDelivered(item.file_id);
     }
     delivering_ = was_delivering;
     spares_.GiveBack(std::move(batch.output), false);
@@ -232,6 +264,9 @@ void ArchiveWriter::DeliverItem(PackBatch& batch, PackItem& item) {
         return;
     case PackItem::Kind::kEmptyEntry:
         archive_.Write(item.header.data(), item.header.size());
+        return;
+    case PackItem::Kind::kStoreInTurn:
+        StoreHere(item.path, item.entry_name);
         return;
     case PackItem::Kind::kWholeFile:
         if (!pipeline_) {

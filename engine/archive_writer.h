@@ -17,6 +17,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace ekzip::engine {
@@ -85,6 +86,13 @@ private:
     Stored StoreInParallel(CFile& source, const std::string& entry_name,
                            const std::string& listed_path, uint64_t length);
     void Report(const std::string& listed_path);
+    // Delivers every job in flight, so that nothing is open on a worker.
+    void DeliverEverything();
+    // Whether the file of this identity is in flight; counts it in, or out
+    // once its item is delivered.
+    bool InFlight(const platform::FileId& id) const;
+    void CountInFlight(const std::optional<platform::FileId>& id);
+    void CountDelivered(const std::optional<platform::FileId>& id);
 
     BufferedOutput archive_;
     format::Deflater deflater_;
@@ -100,6 +108,14 @@ private:
     uint64_t batch_input_ = 0;                 // its largest file
     uint64_t batch_output_ = 0;                // the streams of its files at most
     bool delivering_ = false; // jobs are being delivered: this is the turn of the one at hand
+    struct FileIdHash {
+        size_t operator()(const platform::FileId& id) const {
+            return std::hash<uint64_t>()(id.inode ^ (id.device << 40));
+        }
+    };
+    // The listed files of jobs not yet delivered, by identity: how many
+    // items of each. Two paths to one file are never open at once.
+    std::unordered_map<platform::FileId, uint32_t, FileIdHash> in_flight_;
     std::string failed_path_;
 };
 

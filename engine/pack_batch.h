@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <exception>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,9 @@ struct PackItem {
         kPiece,          // one piece of a large file, read into the batch's input
         kFileEnd,        // the last piece of a large file is written
         kEmptyEntry,     // the header of an entry without data, made already
+        // Another path of the run leads to the same file, still in flight:
+        // the calling thread opens it in its turn, once that one is closed.
+        kStoreInTurn,
     };
     // What the worker made of a kWholeFile or kPiece.
     enum class Outcome {
@@ -43,6 +47,8 @@ struct PackItem {
     std::string entry_name; // of the file, or of the piece
     const char* reason = nullptr;
     platform::FileError failure;
+    // kWholeFile, kStoreInTurn: the file's identity, while the item is in flight.
+    std::optional<platform::FileId> file_id;
     size_t input_begin = 0;  // kPiece: where its bytes start in the input
     uint32_t input_size = 0; // kPiece: bytes read; after the work, bytes the entry holds
     // The room a serial run asks of its work block for this piece: the

@@ -79,6 +79,15 @@ struct FileId {
     }
 };
 std::optional<FileId> GetFileId(const std::string& path);
+// What the file system records of a file, found as cheaply as its recorded
+// size: that size and the file's identity, so that a caller can tell two
+// paths to one file (hard links, a linked folder, two spellings of a name).
+// Empty when the path names nothing, or a folder.
+struct RecordedFile {
+    uint64_t size = 0;
+    FileId id;
+};
+std::optional<RecordedFile> GetRecordedFile(const std::string& path);
 
 // ---- Files -----------------------------------------------------------------
 

@@ -137,6 +137,52 @@ TEST(Threads, ArchiveIsByteForByteTheSameForAnyThreadCount) {
             << threads << " threads";
 }
 
+// A tree that leads to some files by two paths: hard links to them, and a
+// linked folder. False when the system makes neither.
+bool MakeTreeWithSecondPaths(const ScratchDir& dir) {
+    for (int i = 0; i < 48; ++i)
+        WriteFile(dir / ("tree/a/f" + std::to_string(i) + ".txt"),
+                  std::string(200 + i * 1499, char('a' + i % 26)) + RandomBytes(i * 37, i));
+    WriteFile(dir / "tree/a/large.bin", RandomBytes(2 * MiB + 777, 12));
+    std::error_code hard, linked;
+    fs::create_directories(dir / "tree/hard");
+    for (int i = 0; i < 48 && !hard; i += 3)
+        fs::create_hard_link(dir / ("tree/a/f" + std::to_string(i) + ".txt"),
+                             dir / ("tree/hard/f" + std::to_string(i) + ".txt"), hard);
+    if (!hard)
+        fs::create_hard_link(dir / "tree/a/large.bin", dir / "tree/hard/large.bin", hard);
+    fs::create_directory_symlink(dir / "tree/a", dir / "tree/linked", linked);
+    return !hard || !linked;
+}
+
+TEST(Threads, FilesReachedByTwoPathsPackAsOnOneThread) {
+    ScratchDir dir;
+    if (!MakeTreeWithSecondPaths(dir))
+        GTEST_SKIP() << "the system makes neither hard links nor folder links";
+    const ZipRun serial = ZipWithThreads(dir, 1, ModeRelativePaths | ModeShowMessages, false);
+    ASSERT_EQ(serial.result, 1);
+    // Every path is stored: nothing was refused as held by this run itself.
+    size_t files = 0;
+    for (fs::recursive_directory_iterator
+             it(dir / "tree", fs::directory_options::follow_directory_symlink),
+         end;
+         it != end; ++it)
+        files += it->is_regular_file() ? 1 : 0;
+    size_t entries = 0;
+    for (const RawEntry& entry : ReadRawArchive(serial.archive, false))
+        entries += entry.name.find("##") == std::string::npos ||
+                   entry.name.find("##0##") != std::string::npos;
+    ASSERT_EQ(entries, files);
+    for (unsigned threads : {2u, 7u, 16u}) {
+        SCOPED_TRACE(threads);
+        const ZipRun run =
+            ZipWithThreads(dir, threads, ModeRelativePaths | ModeShowMessages, false);
+        EXPECT_EQ(run.result, 1);
+        EXPECT_TRUE(run.archive == serial.archive);
+        EXPECT_EQ(run.seen, serial.seen);
+    }
+}
+
 TEST(Threads, HostSeesTheSameRunForAnyThreadCount) {
     for (int mode : {ModeRelativePaths | ModeShowMessages,
                      ModeRelativePaths | ModeShowMessages | ModeCopyLocked}) {

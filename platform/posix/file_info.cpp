@@ -70,4 +70,12 @@ std::optional<FileId> GetFileId(const std::string& path) {
     return FileId{static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino)};
 }
 
+std::optional<RecordedFile> GetRecordedFile(const std::string& path) {
+    struct stat info;
+    if (!StatAnyLength(path, info) || S_ISDIR(info.st_mode))
+        return std::nullopt;
+    return RecordedFile{static_cast<uint64_t>(info.st_size),
+                        {static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino)}};
+}
+
 } // namespace ekzip::platform

@@ -64,4 +64,24 @@ std::optional<FileId> GetFileId(const std::string& path) {
     return id;
 }
 
+std::optional<RecordedFile> GetRecordedFile(const std::string& path) {
+    // No access asked: the query never meets another opener's sharing rule,
+    // and opening it costs what GetFileAttributesExA's own opening costs.
+    HANDLE file =
+        CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return std::nullopt;
+    BY_HANDLE_FILE_INFORMATION info;
+    BOOL ok = GetFileInformationByHandle(file, &info);
+    CloseHandle(file);
+    if (!ok || (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+        return std::nullopt;
+    RecordedFile recorded;
+    recorded.size = (static_cast<uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+    recorded.id.device = info.dwVolumeSerialNumber;
+    recorded.id.inode = (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+    return recorded;
+}
+
 } // namespace ekzip::platform
