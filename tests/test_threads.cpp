@@ -137,21 +137,23 @@ TEST(Threads, ArchiveIsByteForByteTheSameForAnyThreadCount) {
             << threads << " threads";
 }
 
-// A tree that leads to some files by two paths: hard links to them, and a
-// linked folder. False when the system makes neither.
+// A tree that leads to some files by two paths: hard links beside them, and
+// a linked folder beside its folder. Each file is a job of its own, so that
+// the two paths to one file are on two workers at about the same time.
+// False when the system makes neither.
 bool MakeTreeWithSecondPaths(const ScratchDir& dir) {
-    for (int i = 0; i < 48; ++i)
-        WriteFile(dir / ("tree/a/f" + std::to_string(i) + ".txt"),
-                  std::string(200 + i * 1499, char('a' + i % 26)) + RandomBytes(i * 37, i));
-    WriteFile(dir / "tree/a/large.bin", RandomBytes(2 * MiB + 777, 12));
+    const size_t one_job = 130 * 1024;
     std::error_code hard, linked;
-    fs::create_directories(dir / "tree/hard");
-    for (int i = 0; i < 48 && !hard; i += 3)
-        fs::create_hard_link(dir / ("tree/a/f" + std::to_string(i) + ".txt"),
-                             dir / ("tree/hard/f" + std::to_string(i) + ".txt"), hard);
-    if (!hard)
-        fs::create_hard_link(dir / "tree/a/large.bin", dir / "tree/hard/large.bin", hard);
-    fs::create_directory_symlink(dir / "tree/a", dir / "tree/linked", linked);
+    for (int i = 0; i < 24; ++i) {
+        const std::string name = dir / ("tree/a/f" + std::to_string(10 + i) + ".bin");
+        WriteFile(name, RandomBytes(one_job + i, i));
+        if (!hard)
+            fs::create_hard_link(name, name + "-hard", hard);
+    }
+    for (int i = 0; i < 6; ++i)
+        WriteFile(dir / ("tree/s/f" + std::to_string(i) + ".bin"), RandomBytes(one_job, 40 + i));
+    WriteFile(dir / "tree/s/large.bin", RandomBytes(2 * MiB + 777, 12));
+    fs::create_directory_symlink(dir / "tree/s", dir / "tree/s-linked", linked);
     return !hard || !linked;
 }
 
