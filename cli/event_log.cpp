@@ -41,6 +41,11 @@ void EventLog::OnEvent(const ekzip::Event& event) {
         ++left_out_;
         Tell(path + ": not packed: " + DescribeFailure(event.reason, event.cause));
         break;
+    case ekzip::Event::Kind::kFileChanged:
+        ++changed_;
+        Tell(path + ": " + DescribeFailure(event.reason, event.cause) +
+             "; what was read is packed");
+        break;
     case ekzip::Event::Kind::kFileNotRestored:
         ++not_restored_;
         Tell(path + ": not restored: " + DescribeFailure(event.reason, event.cause));

@@ -1,8 +1,8 @@
 // What the library reports of the files it could not handle, told in the
 // command's own words as the events come: every loss is named on standard
 // error, also under -q, and counted so that the command can end with exit
-// status 1; notes are told unless the command is quiet, the database rule
-// once with a count at the end.
+// status 1 (so is a file that changed while it was packed, as tar does); notes are told unless the
+// command is quiet, the database rule once with a count at the end.
 #pragma once
 
 #include "terminal_ui.h"
@@ -31,9 +31,12 @@ public:
     void Finish();
 
     int left_out() const { return left_out_; }
+    int changed() const { return changed_; }
     int not_restored() const { return not_restored_; }
     int damaged() const { return damaged_; }
-    bool AnyLoss() const { return left_out_ + not_restored_ + damaged_ > 0; }
+    // Every listed file stored whole, as it was when it was read.
+    bool PackedWhole() const { return left_out_ + changed_ == 0; }
+    bool AnyLoss() const { return left_out_ + changed_ + not_restored_ + damaged_ > 0; }
 
 private:
     void Tell(const std::string& text);
@@ -43,6 +46,7 @@ private:
     std::string archive_;
     bool quiet_ = false;
     int left_out_ = 0;
+    int changed_ = 0;
     int not_restored_ = 0;
     int damaged_ = 0;
     int database_files_ = 0;

@@ -67,7 +67,7 @@ int RunPack(const Arguments& args, TerminalUi& ui, EventLog& events) {
     ui.ShowProgress(true);
     int packed = ekzipengine_ezp_szp(archive.c_str(), folder.c_str(), names, count,
                                      parsed.Has("recurse") ? 1 : 0, type);
-    return packed && events.left_out() == 0 ? kExitSuccess : kExitFailure;
+    return packed && events.PackedWhole() ? kExitSuccess : kExitFailure;
 }
 
 int RunUnpack(const Arguments& args, TerminalUi& ui, EventLog& events) {

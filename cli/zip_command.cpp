@@ -118,7 +118,7 @@ int RunZip(const Arguments& args, TerminalUi& ui, EventLog& events) {
     const int zipped = engine.Zip();
     if (zipped && !operand.Deliver())
         return kExitFailure;
-    return zipped && events.left_out() == 0 ? kExitSuccess : kExitFailure;
+    return zipped && events.PackedWhole() ? kExitSuccess : kExitFailure;
 }
 
 } // namespace ekzip::cli

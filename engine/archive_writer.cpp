@@ -5,6 +5,7 @@
 #include "engine/archive_replacement.h"
 #include "engine/ekzip_engine.h"
 #include "engine/engine_extension.h"
+#include "engine/file_change.h"
 #include "engine/hard_close_call.h"
 #include "engine/left_out.h"
 #include "engine/listed_file.h"
@@ -159,7 +160,8 @@ void ArchiveWriter::StoreHere(const CString& path, const std::string& entry_name
         ReportOpenFailure(path, failure);
         return;
     }
-    Stored stored = StoreFile(source, entry_name, path.str());
+    bool changed = false;
+    Stored stored = StoreFile(source, entry_name, path.str(), &changed);
     source.Close();
     if (stored == Stored::kNoMemory) {
         if (failed_path_.empty())
@@ -169,6 +171,7 @@ void ArchiveWriter::StoreHere(const CString& path, const std::string& entry_name
     PackItem item;
     item.kind = PackItem::Kind::kFileEnd;
     item.path = path;
+    item.changed = changed;
     if (stored == Stored::kNameUnstorable) {
         item.kind = PackItem::Kind::kUnstorableName;
         item.reason = format::UnstorableChunkedNameReason(entry_name);
@@ -260,6 +263,8 @@ void ArchiveWriter::DeliverItem(PackBatch& batch, PackItem& item) {
         FileDone();
         return;
     case PackItem::Kind::kFileEnd:
+        if (item.changed)
+            ReportChanged(mode_, item.path);
         FileDone();
         return;
     case PackItem::Kind::kEmptyEntry:
@@ -314,24 +319,32 @@ void ArchiveWriter::DeliverItem(PackBatch& batch, PackItem& item) {
         progress_.bytes_done += item.input_size;
         Report(item.path.str());
     }
-    if (item.kind == PackItem::Kind::kWholeFile)
-        FileDone();
+    if (item.kind != PackItem::Kind::kWholeFile)
+        return;
+    if (item.changed)
+        ReportChanged(mode_, item.path);
+    FileDone();
 }
 
 ArchiveWriter::Stored ArchiveWriter::StoreFile(CFile& source, const std::string& entry_name,
-                                               const std::string& listed_path) {
+                                               const std::string& listed_path, bool* changed) {
     if (!failed_path_.empty())
         return Stored::kNoMemory;
+    const FileChange change(source);
     // 64-bit, so that a file of 4 GiB or more is stored as all its chunks.
     const uint64_t length = source.GetLengthAtOpen();
-    if (length == 0) {
+    uint64_t read = 0;
+    Stored stored = Stored::kStored;
+    if (length == 0)
         WritePieceInTurn(EmptyPiece(entry_name), listed_path);
-        return Stored::kStored;
-    }
-    if (length > piece_limit_ && format::UnstorableChunkedNameReason(entry_name))
+    else if (length > piece_limit_ && format::UnstorableChunkedNameReason(entry_name))
         return Stored::kNameUnstorable; // nothing of it is written
-    return InTurn() ? StoreSerially(source, entry_name, listed_path, length)
-                    : StoreInParallel(source, entry_name, listed_path, length);
+    else
+        stored = InTurn() ? StoreSerially(source, entry_name, listed_path, length, read)
+                          : StoreInParallel(source, entry_name, listed_path, length, read);
+    if (changed && stored == Stored::kStored)
+        *changed = change.Changed(source, length, read);
+    return stored;
 }
 
 void ArchiveWriter::WritePieceInTurn(const EncodedPiece& piece, const std::string& listed_path) {
@@ -347,8 +360,8 @@ void ArchiveWriter::WritePieceInTurn(const EncodedPiece& piece, const std::strin
 }
 
 ArchiveWriter::Stored ArchiveWriter::StoreSerially(CFile& source, const std::string& entry_name,
-                                                   const std::string& listed_path,
-                                                   uint64_t length) {
+                                                   const std::string& listed_path, uint64_t length,
+                                                   uint64_t& read) {
     uint64_t remaining = length;
     for (uint32_t index = 0; remaining > 0; ++index) {
         uint32_t piece = static_cast<uint32_t>(std::min<uint64_t>(remaining, piece_limit_));
@@ -358,6 +371,7 @@ ArchiveWriter::Stored ArchiveWriter::StoreSerially(CFile& source, const std::str
         if (index == 0 && piece != length && format::UnstorableChunkedNameReason(entry_name))
             return Stored::kNameUnstorable;
         uint32_t got = ReadPiece(source, block_.input(), piece);
+        read += got;
         if (got == 0) {
             // The file shrank to a piece boundary; one that yielded nothing
             // at all is kept as an empty file.
@@ -384,7 +398,7 @@ ArchiveWriter::Stored ArchiveWriter::StoreSerially(CFile& source, const std::str
 // the workers; each is written when its turn comes.
 ArchiveWriter::Stored ArchiveWriter::StoreInParallel(CFile& source, const std::string& entry_name,
                                                      const std::string& listed_path,
-                                                     uint64_t length) {
+                                                     uint64_t length, uint64_t& read) {
     SubmitBatch();
     uint64_t remaining = length;
     for (uint32_t index = 0; remaining > 0 && failed_path_.empty(); ++index) {
@@ -400,6 +414,7 @@ ArchiveWriter::Stored ArchiveWriter::StoreInParallel(CFile& source, const std::s
             break;
         batch_.input = spares_.Take(piece);
         uint32_t got = ReadPiece(source, batch_.input.data(), piece);
+        read += got;
         if (got == 0) {
             if (index == 0)
                 WritePieceInTurn(EmptyPiece(entry_name), listed_path);

@@ -46,7 +46,10 @@ public:
     // one piece, else chunks named "%s##%d##". Stores at most the length
     // the file had when it was opened, and only the bytes it yields. When
     // the name cannot carry chunks nothing of the file is written.
-    Stored StoreFile(CFile& source, const std::string& entry_name, const std::string& listed_path);
+    // When changed is given, it tells whether the file changed while it was
+    // read (its length or change time).
+    Stored StoreFile(CFile& source, const std::string& entry_name, const std::string& listed_path,
+                     bool* changed = nullptr);
     // One listed file, in list order: stored, or passed over with its note
     // or its message. With several threads it is opened, read and
     // compressed on a worker, and what a host sees of it comes later, in
@@ -81,10 +84,11 @@ private:
     void DeliverItem(PackBatch& batch, PackItem& item);
     void ReportOpenFailure(const CString& path, const platform::FileError& failure);
     PackBatch NewBatch();
+    // Both add the bytes they read to read.
     Stored StoreSerially(CFile& source, const std::string& entry_name,
-                         const std::string& listed_path, uint64_t length);
+                         const std::string& listed_path, uint64_t length, uint64_t& read);
     Stored StoreInParallel(CFile& source, const std::string& entry_name,
-                           const std::string& listed_path, uint64_t length);
+                           const std::string& listed_path, uint64_t length, uint64_t& read);
     void Report(const std::string& listed_path);
     // Delivers every job in flight, so that nothing is open on a worker.
     void DeliverEverything();

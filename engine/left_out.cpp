@@ -45,6 +45,17 @@ void ReportUnstorableName(int mode, const CString& path, const char* reason) {
     ReportLeftOut(mode, path, std::string("the name cannot be stored: ") + reason + ".", 0, reason);
 }
 
+void ReportChanged(int mode, const CString& path) {
+    CString text;
+    text.Format("Zip file %s: changed while it was read.", PrintablePath(path.str()).c_str());
+    ShowIfAllowed(mode, text);
+    Event event;
+    event.kind = Event::Kind::kFileChanged;
+    event.path = path.GetString();
+    event.reason = "changed while it was read";
+    ReportEvent(event);
+}
+
 void ReportNote(const CString& path, const char* reason) {
     Event event;
     event.kind = Event::Kind::kNote;

@@ -20,6 +20,10 @@ void ReportLeftOut(int mode, const CString& path, const std::string& detail, int
 // A file whose name the format cannot carry, for the reason given.
 void ReportUnstorableName(int mode, const CString& path, const char* reason);
 
+// A file that changed while it was read: what was read is stored. The
+// message under ModeShowMessages, and always the event.
+void ReportChanged(int mode, const CString& path);
+
 // A note for programs, no message: a file passed over on purpose.
 void ReportNote(const CString& path, const char* reason);
 

@@ -4,6 +4,7 @@
 #include "engine/archive_replacement.h"
 #include "engine/ekzip_engine.h"
 #include "engine/engine_extension.h"
+#include "engine/file_change.h"
 #include "engine/hard_close_call.h"
 #include "engine/left_out.h"
 #include "engine/listed_file.h"
@@ -57,9 +58,13 @@ int CekZipEngine::DoZip1() {
                 continue;
             }
 
+            const ekzip::engine::FileChange change(source);
             ULONGLONG length = source.GetLength();
-            if (length == 0)
+            if (length == 0) {
+                if (change.Changed(source, 0, 0))
+                    ekzip::engine::ReportChanged(Mode, path);
                 continue; // an empty file gets no record
+            }
             std::unique_ptr<void, FreeBlock> buffer(
                 length <= kLargestRecord ? ekzip::platform::AllocateZeroed(length) : nullptr);
             if (!buffer) {
@@ -70,8 +75,11 @@ int CekZipEngine::DoZip1() {
             }
             // A file that shrank since it was measured is stored as it now is.
             UINT read = source.Read(buffer.get(), static_cast<UINT>(length));
+            const bool changed = change.Changed(source, length, read);
             source.Close();
             ekzip::format::AppendLegacyRecord(stream, entry_name, buffer.get(), read);
+            if (changed)
+                ekzip::engine::ReportChanged(Mode, path);
         }
 
         // Written beside the old archive and renamed over it once complete.

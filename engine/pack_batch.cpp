@@ -1,5 +1,6 @@
 #include "engine/pack_batch.h"
 
+#include "engine/file_change.h"
 #include "engine/listed_file.h"
 #include "engine/piece_writer.h"
 #include "format/entry.h"
@@ -49,9 +50,12 @@ void PackWholeFile(PackBatch& batch, PackItem& item, format::Deflater& deflater)
             batch.copy_locked ? PackItem::Outcome::kStoreHere : PackItem::Outcome::kOpenFailed;
         return;
     }
+    const FileChange change(source);
     const uint64_t length = source.GetLengthAtOpen();
-    if (length == 0)
+    if (length == 0) {
+        item.changed = change.Changed(source, 0, 0);
         return EncodeEmpty(item);
+    }
     if (length > batch.piece_limit) {
         item.outcome = PackItem::Outcome::kStoreHere; // it grew since the list was made
         return;
@@ -59,6 +63,7 @@ void PackWholeFile(PackBatch& batch, PackItem& item, format::Deflater& deflater)
     item.wanted = static_cast<uint32_t>(length);
     unsigned char* input = batch.input.Reserve(item.wanted);
     uint32_t got = ReadPiece(source, input, item.wanted);
+    item.changed = change.Changed(source, length, got);
     // A file that yields nothing at all is kept as an empty file; one that
     // shrank as what it yielded.
     if (got == 0)

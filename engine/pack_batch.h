@@ -56,6 +56,7 @@ struct PackItem {
     uint32_t wanted = 0;
 
     Outcome outcome = Outcome::kEntry;
+    bool changed = false; // kWholeFile, kFileEnd: the file changed while it was read
     std::string header;
     size_t payload_begin = 0;
     uint32_t payload_size = 0;

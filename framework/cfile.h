@@ -56,6 +56,9 @@ public:
     CString GetFileName() const;
     CString GetFilePath() const { return path_; }
     bool IsOpen() const { return handle_ != kNoHandle; }
+    // The system's handle of the open file, -1 when none is open, for
+    // queries the framework does not make itself.
+    std::intptr_t GetOsHandle() const { return handle_; }
 
 private:
     static constexpr std::intptr_t kNoHandle = -1;

@@ -15,6 +15,7 @@ struct Event {
         kFileNotRestored, // unpacking: an entry's file was not restored
         kArchiveDamaged,  // a reader met bytes that are not a sound entry
         kNote,            // information worth telling, not a loss
+        kFileChanged,     // packing: a file changed while it was read; what was read is stored
     };
     Kind kind = Kind::kNote;
     const char* path = "";   // the file, output path or entry name concerned

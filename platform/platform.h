@@ -122,6 +122,20 @@ bool WriteFile(FileHandle file, const void* buffer, size_t count, FileError& err
 enum class SeekFrom { kBegin, kCurrent, kEnd };
 bool SeekFile(FileHandle file, int64_t offset, SeekFrom from, uint64_t& position, FileError& error);
 bool GetFileLength(FileHandle file, uint64_t& length, FileError& error);
+// What shows that an open file changed: its length and the time the system
+// last recorded a change to it (on POSIX the inode's change time, which a
+// write, a truncation or a new link moves; on Windows the last write).
+struct FileState {
+    uint64_t length = 0;
+    int64_t changed_seconds = 0;
+    int64_t changed_nanoseconds = 0;
+    bool operator==(const FileState& other) const {
+        return length == other.length && changed_seconds == other.changed_seconds &&
+               changed_nanoseconds == other.changed_nanoseconds;
+    }
+};
+// Empty when the system cannot tell.
+std::optional<FileState> GetFileState(FileHandle file);
 void CloseFile(FileHandle file);
 
 // Copies a file, replacing the target when it exists.
@@ -254,6 +268,10 @@ void SetAllocationLimitForTesting(size_t max_bytes);
 // Test hook: from now on OpenFile of exactly this path fails with this
 // cause. An empty path removes the fault.
 void SetOpenFailureForTesting(const std::string& path, int cause);
+// Test hook: the next OpenFile that opens exactly this path runs
+// hook(context) once the file is open, before the caller reads it, on the
+// opener's thread; a test changes the file there. An empty path removes it.
+void SetOpenedHookForTesting(const std::string& path, void (*hook)(void*), void* context);
 
 // ---- Text ------------------------------------------------------------------
 

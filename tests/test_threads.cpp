@@ -275,6 +275,58 @@ TEST(Threads, OnlyAWritersLockMakesAFileLockedWhereLocksAreAdvisory) {
     }
 }
 
+// A file that changes between its opening and its reading, small (read on
+// a worker) or large (read in pieces on the calling thread), shrunk or
+// grown: what was read is stored, entries whole, the file is named, and the
+// run is the same on any number of threads. Where the opening is exclusive
+// (Windows) nobody can change the file while it is packed.
+TEST(Threads, AFileThatChangesWhileItIsReadIsNamedAndStoredAsRead) {
+    if (!platform::kAdvisorySharing)
+        GTEST_SKIP() << "a file opened to be packed cannot be changed here";
+    struct Case {
+        const char* what;
+        size_t size;
+        size_t new_size; // what the file is cut or grown to
+    };
+    const Case cases[] = {
+        {"small, shrunk", 5000, 100},
+        {"small, grown", 5000, 9000},
+        {"large, shrunk", 2 * MiB + 777, MiB + 3},
+        {"large, grown", 2 * MiB + 777, 2 * MiB + 5000},
+    };
+    for (const Case& c : cases) {
+        ScratchDir dir;
+        const std::string changing = dir / "tree/changing.bin";
+        const std::string before = RandomBytes(c.size, 13);
+        const std::string after = RandomBytes(c.new_size, 13); // the same bytes, cut or grown
+        WriteFile(dir / "tree/other.txt", "stays as it is");
+        std::vector<ZipRun> runs;
+        for (unsigned threads : {1u, 4u}) {
+            SCOPED_TRACE(std::string(c.what) + ", " + std::to_string(threads) + " threads");
+            WriteFile(changing, before);
+            ChangeOnOpen change(changing, [&] { WriteFile(changing, after); });
+            runs.push_back(
+                ZipWithThreads(dir, threads, ModeRelativePaths | ModeShowMessages, false));
+            const ZipRun& run = runs.back();
+            ASSERT_EQ(run.result, 1);
+            EXPECT_NE(std::find(run.seen.begin(), run.seen.end(),
+                                "message Zip file " + changing + ": changed while it was read."),
+                      run.seen.end());
+            EXPECT_NE(std::find(run.seen.begin(), run.seen.end(),
+                                "event 4 " + changing + " 0 changed while it was read"),
+                      run.seen.end());
+            std::string stored;
+            std::string other;
+            for (const RawEntry& entry : ReadRawArchive(run.archive))
+                (entry.name.rfind("changing.bin", 0) == 0 ? stored : other) += entry.data;
+            EXPECT_TRUE(stored == before.substr(0, std::min(c.size, c.new_size)));
+            EXPECT_EQ(other, "stays as it is");
+        }
+        EXPECT_TRUE(runs[1].archive == runs[0].archive) << c.what;
+        EXPECT_EQ(runs[1].seen, runs[0].seen) << c.what;
+    }
+}
+
 TEST(Threads, RestoredTreeIsTheSameForAnyThreadCount) {
     ScratchDir dir;
     ScriptedUi ui;

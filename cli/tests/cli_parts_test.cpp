@@ -147,6 +147,25 @@ TEST(FileErrorTest, EventsInWordsWithTheCodeInParentheses) {
     EXPECT_EQ(DescribeFailure("", 0), "unspecified error");
 }
 
+// A file that changed while it was packed is named on standard error and
+// fails the pack, as a left-out file does, though it is stored.
+TEST(EventLogTest, AChangedFileIsNamedAndFailsThePack) {
+    TerminalUi ui;
+    EventLog log(ui);
+    ekzip::Event changed;
+    changed.kind = ekzip::Event::Kind::kFileChanged;
+    changed.path = "tree/growing.log";
+    changed.reason = "changed while it was read";
+    testing::internal::CaptureStderr();
+    log.OnEvent(changed);
+    const std::string told = testing::internal::GetCapturedStderr();
+    EXPECT_NE(told.find("tree/growing.log: changed while it was read"), std::string::npos) << told;
+    EXPECT_EQ(log.left_out(), 0);
+    EXPECT_EQ(log.changed(), 1);
+    EXPECT_FALSE(log.PackedWhole());
+    EXPECT_TRUE(log.AnyLoss()); // the library's own message is then not shown twice
+}
+
 TEST(TypedPathTest, AbsoluteAndParentParts) {
     const std::string s(1, kSeparator);
     struct Case {

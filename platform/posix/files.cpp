@@ -127,6 +127,7 @@ FileHandle OpenFile(const std::string& path, Access access, Share share, Creatio
         *length = creation == Creation::kCreateAlways ? 0 : static_cast<uint64_t>(info.st_size);
         *length_known = true;
     }
+    RunOpenedHook(path);
     return fd;
 }
 
@@ -210,6 +211,14 @@ bool GetFileLength(FileHandle file, uint64_t& length, FileError& error) {
     }
     length = static_cast<uint64_t>(info.st_size);
     return true;
+}
+
+std::optional<FileState> GetFileState(FileHandle file) {
+    struct stat info;
+    if (fstat(static_cast<int>(file), &info) != 0)
+        return std::nullopt;
+    return FileState{static_cast<uint64_t>(info.st_size), static_cast<int64_t>(info.st_ctim.tv_sec),
+                     static_cast<int64_t>(info.st_ctim.tv_nsec)};
 }
 
 void CloseFile(FileHandle file) {

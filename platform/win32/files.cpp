@@ -69,6 +69,7 @@ FileHandle OpenFile(const std::string& path, Access access, Share share, Creatio
         error = LastErrorFailure();
         return kNoFile;
     }
+    RunOpenedHook(path);
     return reinterpret_cast<FileHandle>(handle);
 }
 
@@ -156,6 +157,20 @@ bool GetFileLength(FileHandle file, uint64_t& length, FileError& error) {
     }
     length = static_cast<uint64_t>(size.QuadPart);
     return true;
+}
+
+std::optional<FileState> GetFileState(FileHandle file) {
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!GetFileInformationByHandle(ToHandle(file), &info))
+        return std::nullopt;
+    FileState state;
+    state.length = (static_cast<uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+    // In units of 100 ns since 1601; only equality is asked of it.
+    uint64_t written = (static_cast<uint64_t>(info.ftLastWriteTime.dwHighDateTime) << 32) |
+                       info.ftLastWriteTime.dwLowDateTime;
+    state.changed_seconds = static_cast<int64_t>(written / 10000000u);
+    state.changed_nanoseconds = static_cast<int64_t>(written % 10000000u) * 100;
+    return state;
 }
 
 void CloseFile(FileHandle file) {

@@ -6,7 +6,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <utility>
 
 namespace ekzip::testing {
 
@@ -30,6 +32,23 @@ public:
     ~OpenFailure() { platform::SetOpenFailureForTesting("", 0); }
     OpenFailure(const OpenFailure&) = delete;
     OpenFailure& operator=(const OpenFailure&) = delete;
+};
+
+// The next opening of exactly this path runs change once the file is open,
+// before it is read, on the opener's thread, while this lives.
+class ChangeOnOpen {
+public:
+    ChangeOnOpen(const std::string& path, std::function<void()> change)
+        : change_(std::move(change)) {
+        platform::SetOpenedHookForTesting(path, &Run, this);
+    }
+    ~ChangeOnOpen() { platform::SetOpenedHookForTesting("", nullptr, nullptr); }
+    ChangeOnOpen(const ChangeOnOpen&) = delete;
+    ChangeOnOpen& operator=(const ChangeOnOpen&) = delete;
+
+private:
+    static void Run(void* self) { static_cast<ChangeOnOpen*>(self)->change_(); }
+    std::function<void()> change_;
 };
 
 // For a test that removes the pending files as a stopped program would
