@@ -1,8 +1,19 @@
 #include "engine/ekzip_engine.h"
 
 #include "engine/engine_extension.h"
+#include "engine/left_out.h"
 #include "format/path_split.h"
 #include "platform/platform.h"
+
+namespace {
+
+bool NamesFolder(const CString& path) {
+    uint32_t attributes = ekzip::platform::GetAttributes(path.str());
+    return attributes != ekzip::platform::kInvalidAttributes &&
+           (attributes & ekzip::platform::kDirectoryAttribute) != 0;
+}
+
+} // namespace
 
 void CekZipEngine::AddFile(const CStringList& paths) {
     for (POSITION pos = paths.GetHeadPosition(); pos;)
@@ -12,6 +23,12 @@ void CekZipEngine::AddFile(const CStringList& paths) {
 void CekZipEngine::AddFile(CString file_string, int recurse) {
     CStringList found;
     ParseFileString(file_string, found, recurse);
+    // A folder named without its trailing separator is a pattern that
+    // matches no file inside it: the selection is empty, and a program is
+    // told why, since Zip will find nothing to do.
+    if (found.IsEmpty() && NamesFolder(file_string))
+        ekzip::engine::ReportNote(file_string,
+                                  "a folder selects its files only with a trailing separator");
     // Each found path leaves as it joins the list, so that a large tree is
     // not held twice.
     while (!found.IsEmpty()) {

@@ -3,6 +3,7 @@
 #include "engine/ekzip_engine.h"
 
 #include "platform/platform.h"
+#include "support/recorded_events.h"
 #include "support/scratch.h"
 
 #include <gtest/gtest.h>
@@ -124,6 +125,25 @@ TEST_F(SelectionTree, FileStringForms) {
         EXPECT_EQ(Sorted(Entries(found)), Sorted(ExpandAll(c.selected)))
             << "\"" << c.file_string << "\" with flag " << c.recurse;
     }
+}
+
+// A folder without its trailing separator selects nothing inside it; a
+// program hears why, where Zip would pack nothing without a word.
+TEST_F(SelectionTree, FolderWithoutItsSeparatorSelectsNothingAndSaysWhy) {
+    using Kind = ekzip::Event::Kind;
+    ekzip::testing::RecordedEvents events;
+    CekZipEngine engine(0);
+    engine.AddFile(CString(Expand("R/sub")), 0);
+    EXPECT_EQ(engine.GetFilesCount(), 0);
+    ASSERT_EQ(events.events.size(), 1u);
+    EXPECT_EQ(events.events[0].kind, Kind::kNote);
+    EXPECT_EQ(events.events[0].path, Expand("R/sub"));
+    EXPECT_EQ(events.events[0].reason, "a folder selects its files only with a trailing separator");
+    engine.AddFile(CString(Expand("R/sub/")), 0);
+    engine.AddFile(CString(Expand("R/missing")), 0);
+    engine.AddFile(CString(Expand("R/sub")), 1); // finds the file named Sub below it
+    EXPECT_EQ(events.events.size(), 1u);
+    EXPECT_EQ(engine.GetFilesCount(), 3);
 }
 
 // Trailing blanks go before the split, unless the system itself finds the
