@@ -98,6 +98,9 @@ const char* EntryNameRefusal(std::string_view base, bool relative_paths) {
     const char* kOverlong = "a part of its name is longer than 255 bytes";
     if (file_name.size() > kLongestNamePart)
         return kOverlong;
+    // Written to, a device would swallow the bytes or hold the run up.
+    if (platform::IsDeviceName(file_name))
+        return "its name names a device, not a file";
     if (!relative_paths)
         return nullptr;
     if (AnyFolderPart(parts.folder, [](std::string_view part) { return part == ".."; }))
@@ -105,6 +108,8 @@ const char* EntryNameRefusal(std::string_view base, bool relative_paths) {
     if (AnyFolderPart(parts.folder,
                       [](std::string_view part) { return part.size() > kLongestNamePart; }))
         return kOverlong;
+    if (AnyFolderPart(parts.folder, platform::IsDeviceName))
+        return "a folder of its name names a device";
     return nullptr;
 }
 

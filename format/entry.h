@@ -43,7 +43,9 @@ bool HasControlCharacter(const std::string& name);
 // Why an entry of this base cannot be restored below a target folder, or
 // null when it can: a file name that is empty, "." or ".." names no file
 // there, and with relative_paths a ".." among the folders would lead out
-// (without them the folders are dropped). '\\' and '/' both separate.
+// (without them the folders are dropped); a name or, with relative_paths,
+// a folder that names one of the system's devices (platform::IsDeviceName)
+// is no place for a file. '\\' and '/' both separate.
 const char* EntryNameRefusal(std::string_view base, bool relative_paths);
 
 // The value of a number line by the C library's atoi rules (leading white

@@ -27,13 +27,7 @@ size_t HashOf(std::string_view text) {
 } // namespace
 
 void PlaceKeys::AppendPart(std::string_view part) {
-    if (platform::kCaseSensitivePaths) {
-        text_ += part;
-        return;
-    }
-    std::string folded(part);
-    platform::FoldToUpper(folded);
-    text_ += folded;
+    platform::AppendComparedName(text_, part);
 }
 
 size_t PlaceKeys::Add(std::string_view base) {

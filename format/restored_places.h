@@ -15,9 +15,10 @@
 namespace ekzip::format {
 
 // The keys of the places that entries restore to with relative paths: each
-// folder and the file name as the system tells names apart (without case on
-// Windows), joined by '/'. Each key keeps the hashes that taking a file
-// into a known folder looks up.
+// folder and the file name as the system tells names apart (without case,
+// and without trailing dots and spaces, on Windows; "." and empty folders
+// dropped, '\\' and '/' alike), joined by '/'. Each key keeps the hashes
+// that taking a file into a known folder looks up.
 class PlaceKeys {
 public:
     // Adds the key of the file that an entry of this base restores; returns

@@ -285,6 +285,48 @@ TEST(PlatformText, ComparesAsTheUpperCaseFormsCompare) {
     }
 }
 
+// ---- Names of files ----------------------------------------------------------
+
+TEST(PlatformNames, DeviceNamesAreWindowsOwn) {
+    const struct {
+        const char* name;
+        bool device; // on Windows; elsewhere no name is a device's
+    } cases[] = {
+        {"NUL", true},        {"nul.txt", true}, {"CON.log", true},  {"Aux", true},
+        {"prn.tar.gz", true}, {"COM1", true},    {"com9.txt", true}, {"LPT1", true},
+        {"lpt9", true},       {"nul.", true},    {"NUL  ", true},    {"nul .txt", true},
+        {"COM0", false},      {"COM10", false},  {"LPT", false},     {"nul1", false},
+        {"null.txt", false},  {"anul", false},   {" nul", false},    {"console", false},
+        {"", false},          {"x.nul", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(platform::IsDeviceName(c.name), !kPosix && c.device) << c.name;
+}
+
+TEST(PlatformNames, NamesAreComparedAsTheFileSystemComparesThem) {
+    const struct {
+        const char* a;
+        const char* b;
+        bool same_on_windows; // elsewhere only equal names are one
+    } cases[] = {
+        {"Report.txt", "report.TXT", true},
+        {"f.txt", "f.txt.", true},
+        {"f.txt", "f.txt . ", true},
+        {"d", "D ", true},
+        {"f.txt", "f.tx", false},
+        {"f.txt", " f.txt", false},
+        {"a.b", "a..b", false},
+    };
+    for (const auto& c : cases) {
+        std::string a = "key/", b = "key/";
+        platform::AppendComparedName(a, c.a);
+        platform::AppendComparedName(b, c.b);
+        EXPECT_EQ(a == b, kPosix ? std::string_view(c.a) == c.b : c.same_on_windows)
+            << c.a << " / " << c.b;
+        EXPECT_EQ(a.substr(0, 4), "key/") << "what the key held stays";
+    }
+}
+
 // ---- The temporary folder ---------------------------------------------------
 
 bool IsOwnerOnly(const std::string& path) {

@@ -6,6 +6,7 @@
 #include "engine/engine_options.h"
 #include "format/archive_reader.h"
 #include "format/verify.h"
+#include "platform/platform.h"
 
 #include "support/archive_bytes.h"
 #include "support/recorded_events.h"
@@ -30,6 +31,10 @@ struct Case {
     bool sound;                               // verify OK, Unzip 1
     bool is_archive = true;                   // IsEkZipArchive
 };
+
+// Windows tells names apart without case and without trailing dots and
+// spaces, and keeps device names for its devices.
+constexpr bool kWindows = ekzip::platform::kPathSeparator == '\\';
 
 std::vector<Case> Cases() {
     const std::string a0 = "chunk a0", a1 = "chunk a1", b0 = "chunk b0", b1 = "chunk b1";
@@ -112,6 +117,18 @@ std::vector<Case> Cases() {
          3,
          {{"d/a.txt", "x"}, {"d/c.txt", "y"}},
          false},
+        {"device names",
+         EntryBytes("nul.txt", "1") + EntryBytes("CON.log", "2") + EntryBytes("com1", "3") +
+             EntryBytes("Lpt9 . ", "4") + EntryBytes("aux\\f.txt", "5") + EntryBytes("z.txt", "z"),
+         6,
+         kWindows ? std::map<std::string, std::string>{{"z.txt", "z"}}
+                  : std::map<std::string, std::string>{{"nul.txt", "1"},
+                                                       {"CON.log", "2"},
+                                                       {"com1", "3"},
+                                                       {"Lpt9 . ", "4"},
+                                                       {"aux/f.txt", "5"},
+                                                       {"z.txt", "z"}},
+         !kWindows},
         {"a large payload that does not inflate",
          RawEntryBytes("big.txt", "5000", "2000", ekzip::testing::RandomBytes(2000, 4)) +
              EntryBytes("z.txt", "z"),
