@@ -37,7 +37,8 @@ const char* PayloadFailure(InflateStatus status) {
 } // namespace
 
 EntryRestorer::EntryRestorer(RestoreSettings settings, int& errors, CStringList& files)
-    : settings_(std::move(settings)), errors_(errors), files_(files) {
+    : settings_(std::move(settings)), errors_(errors), files_(files),
+      restored_(settings_.relative_paths) {
     if (settings_.writer_threads > 1) {
         writers_ = std::make_unique<FileWriters>(
             settings_.writer_threads, settings_.keep,
@@ -137,12 +138,21 @@ EntryRestorer::Start EntryRestorer::StartFile(const format::EntryHeader& header,
     // is made first.
     if (writers_ && writers_->Touches(place.path))
         DrainWriters();
+    // Another entry's file is never replaced, whatever the caller's rule
+    // for files that were there: it is not even asked.
+    if (const char* taken = restored_.Refusal(chunk.base)) {
+        DrainWriters();
+        ++errors_;
+        GiveUpFile(place.path, 0, taken, false);
+        return Start::kRefused;
+    }
     if (settings_.wanted && !settings_.wanted(chunk.base, place.path)) {
         // Left alone at the caller's wish: no error.
         passing_over_ = true;
         sequence_.GiveUpFile();
         return Start::kPassedOver;
     }
+    restored_.Restored(chunk.base);
     if (const char* blocked = PrepareFolder(place)) {
         DrainWriters();
         ++errors_;

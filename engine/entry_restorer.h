@@ -11,6 +11,7 @@
 #include "format/chunk_sequence.h"
 #include "format/entry_inflater.h"
 #include "format/inflate_buffer.h"
+#include "format/restored_places.h"
 #include "framework/collections.h"
 
 #include <functional>
@@ -96,6 +97,8 @@ private:
     int& errors_;
     CStringList& files_;
     format::ChunkSequence sequence_;
+    // The files entries of this run went to: no later entry replaces one.
+    format::RestoredFiles restored_;
     RestoredFile output_;
     format::InflateBuffer compressed_;
     format::InflateBuffer inflated_;

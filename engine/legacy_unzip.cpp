@@ -9,6 +9,7 @@
 #include "format/archive_reader.h"
 #include "format/compressed_file.h"
 #include "format/legacy_stream.h"
+#include "format/restored_places.h"
 #include "framework/cfile.h"
 #include "platform/platform.h"
 
@@ -156,6 +157,8 @@ void CekZipEngine::DoUnzip1(CString target) {
         ekzip::engine::ReportNotRestored(Mode, path, failure.cause, failure.reason, show_message);
     };
 
+    // The files records of this run went to: no later record replaces one.
+    ekzip::format::RestoredFiles restored(relative_paths);
     ekzip::format::LegacyRecord record;
     while (reader.Position() < size) {
         if (!ekzip::format::ReadLegacyRecordHeader(reader, record))
@@ -166,12 +169,16 @@ void CekZipEngine::DoUnzip1(CString target) {
             place = ekzip::engine::MapEntryToOutput(target.str(), record.name, relative_paths);
         const char* blocked =
             place.inside ? ekzip::engine::CheckFoldersBelowTarget(target.str(), place) : nullptr;
+        const char* taken = place.inside ? restored.Refusal(record.name) : nullptr;
         if (!place.inside) {
             not_restored(record.name, {0, record.name_cut ? "its name is too long" : place.refusal},
                          false);
+        } else if (taken) {
+            not_restored(place.path, {0, taken}, false);
         } else if (blocked) {
             not_restored(place.path, {5, blocked}, true);
         } else {
+            restored.Restored(record.name);
             if (relative_paths && !platform::PathExists(place.folder))
                 CreateDir(CString(place.folder));
             FileList.AddTail(place.path.c_str());

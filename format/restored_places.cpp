@@ -26,6 +26,8 @@ size_t HashOf(std::string_view text) {
 
 } // namespace
 
+const char kSameFileRefusal[] = "an earlier entry was restored to the same file";
+
 void PlaceKeys::AppendPart(std::string_view part) {
     platform::AppendComparedName(text_, part);
 }
@@ -76,6 +78,10 @@ void PlaceKeys::Clear() {
     folder_ends_.clear();
 }
 
+std::string_view PlaceKeys::Text(size_t number) const {
+    return std::string_view(text_).substr(keys_[number].at, keys_[number].length);
+}
+
 const char* RestoredPlaces::Claim(const PlaceKeys& keys, size_t number) {
     const PlaceKeys::Key& key = keys.keys_[number];
     const std::string_view as_folder(keys.text_.data() + key.at, key.length + 1);
@@ -104,12 +110,19 @@ const char* RestoredPlaces::Claim(const PlaceKeys& keys, size_t number) {
         }
         last_folder_ = kept.substr(0, folder.size());
     }
-    if (!files_.Contains(path, key.hash)) {
-        if (kept.empty())
-            kept = Keep(path);
-        files_.Insert(kept, key.hash);
-    }
+    if (files_.Contains(path, key.hash))
+        return kSameFileRefusal;
+    files_.Insert(kept.empty() ? Keep(path) : kept, key.hash);
     return nullptr;
+}
+
+bool RestoredPlaces::HasFile(const PlaceKeys& keys, size_t number) const {
+    return files_.Contains(keys.Text(number), keys.Hash(number));
+}
+
+void RestoredPlaces::TakeFile(const PlaceKeys& keys, size_t number) {
+    if (!HasFile(keys, number))
+        files_.Insert(Keep(keys.Text(number)), keys.Hash(number));
 }
 
 std::string_view RestoredPlaces::Keep(std::string_view text) {
@@ -166,6 +179,24 @@ void RestoredPlaces::PlaceSet::Grow() {
             at = (at + 1) & mask;
         slots_[at] = slot;
     }
+}
+
+size_t RestoredFiles::KeyOf(std::string_view base) {
+    keys_.Clear();
+    if (with_folders_)
+        return keys_.Add(base);
+    // The file's whole name: its name and extension lie side by side.
+    const PathPartViews parts = SplitEntryNameViews(base);
+    return keys_.Add(
+        std::string_view(parts.name.data(), parts.name.size() + parts.extension.size()));
+}
+
+const char* RestoredFiles::Refusal(std::string_view base) {
+    return places_.HasFile(keys_, KeyOf(base)) ? kSameFileRefusal : nullptr;
+}
+
+void RestoredFiles::Restored(std::string_view base) {
+    places_.TakeFile(keys_, KeyOf(base));
 }
 
 } // namespace ekzip::format

@@ -14,6 +14,9 @@
 
 namespace ekzip::format {
 
+// The reason of an entry whose file an earlier entry of the run restores.
+extern const char kSameFileRefusal[];
+
 // The keys of the places that entries restore to with relative paths: each
 // folder and the file name as the system tells names apart (without case,
 // and without trailing dots and spaces, on Windows; "." and empty folders
@@ -26,6 +29,9 @@ public:
     size_t Add(std::string_view base);
     // Forgets every key, keeping the room they took.
     void Clear();
+    // Key number's text and its hash: equal texts name one file.
+    std::string_view Text(size_t number) const;
+    size_t Hash(size_t number) const { return keys_[number].hash; }
 
 private:
     friend class RestoredPlaces;
@@ -54,6 +60,10 @@ public:
     // Takes the file that key number of keys names; why it cannot be
     // restored beside those taken before, or null.
     const char* Claim(const PlaceKeys& keys, size_t number);
+    // The file alone, for a reader that finds the folders on the disk:
+    // whether it was taken, and taking it.
+    bool HasFile(const PlaceKeys& keys, size_t number) const;
+    void TakeFile(const PlaceKeys& keys, size_t number);
 
 private:
     // A set of texts kept elsewhere, found by the hashes their keys carry:
@@ -94,6 +104,28 @@ private:
     std::vector<std::unique_ptr<char[]>> blocks_;
     char* next_ = nullptr;
     size_t room_ = 0;
+};
+
+// The files one extraction restores, by the keys above, so that an entry
+// whose file an earlier one restored fails instead of replacing it.
+class RestoredFiles {
+public:
+    // with_folders: entries keep their folders (relative paths); else every
+    // file lands in one folder, known by its name alone.
+    explicit RestoredFiles(bool with_folders) : with_folders_(with_folders) {}
+    // Why the file of an entry of this base is not to be restored now (an
+    // earlier entry was restored to it), or null.
+    const char* Refusal(std::string_view base);
+    // Counts the file of an entry of this base as restored.
+    void Restored(std::string_view base);
+
+private:
+    // The key of the file, the only one in keys_.
+    size_t KeyOf(std::string_view base);
+
+    bool with_folders_;
+    PlaceKeys keys_;
+    RestoredPlaces places_;
 };
 
 } // namespace ekzip::format

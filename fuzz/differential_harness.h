@@ -12,10 +12,11 @@
 //     maps it to and no other file exists below the target; each file is at
 //     least as long as its record's Length (the first chunk's) and, when no
 //     two records share a path, the files' sizes add up to the bytes verify
-//     counts over every entry. Where several records share a path the last
-//     one is the file's. A name too long for the record's field (259
-//     characters kept) cannot be followed to its path: each such record
-//     stands for one file that is otherwise unaccounted for.
+//     counts over every entry. Where several records share a path the
+//     first one is the file's, and both readers fail the others. A name too
+//     long for the record's field (259 characters kept) cannot be followed
+//     to its path: each such record stands for one file that is otherwise
+//     unaccounted for.
 //  3. Verify and extraction on several threads find what they find on one:
 //     the same report, the same result and Errors, the same files.
 // A disagreement is reported with the three readers' findings.
@@ -120,7 +121,7 @@ private:
     std::string CompareWithListing(const CList<CekZipFileAttribute, CekZipFileAttribute&>& records,
                                    const VerifyReport& report,
                                    std::map<std::string, uint64_t> files) const {
-        std::map<std::string, uint32_t> expected; // path -> Length of its last record
+        std::map<std::string, uint32_t> expected; // path -> Length of its first record
         size_t unnamed = 0;
         size_t duplicates = 0;
         for (POSITION pos = records.GetHeadPosition(); pos;) {
@@ -134,7 +135,7 @@ private:
             if (!place.inside)
                 return std::string("a listed name leads out: ") + record.EntryName;
             duplicates += expected.count(place.path);
-            expected[place.path] = record.Length;
+            expected.emplace(place.path, record.Length);
         }
         uint64_t total = 0;
         for (const auto& [path, length] : expected) {

@@ -177,6 +177,31 @@ TEST_F(EntryFilterTest, OnlyTheChosenFilesAreRestoredAndTheRestIsNoError) {
     }
 }
 
+// A file that an entry of the run restored is never offered again: a later
+// entry of its place fails unasked, whatever the filter would answer, and
+// the file that stood there is replaced once, by the first entry.
+TEST(EntryFilter, AFileRestoredInTheRunIsNotOfferedAgain) {
+    ScratchDir dir;
+    ekzip::testing::WriteFile(dir / "in.ezp", ekzip::testing::EntryBytes("a\\x.txt", "first") +
+                                                  ekzip::testing::EntryBytes("b\\x.txt", "second"));
+    for (unsigned threads : {1u, 8u}) {
+        SCOPED_TRACE(threads);
+        ScratchDir out;
+        ekzip::testing::WriteFile(out / "x.txt", "there before");
+        CekZipEngine engine(CString(dir / "in.ezp"), 0);
+        ekzip::SetThreadCount(engine, threads);
+        std::vector<std::string> asked;
+        ekzip::SetEntryFilter(engine, [&](const char* entry_name, const char*) {
+            asked.push_back(entry_name);
+            return true; // replace whatever stands there
+        });
+        EXPECT_EQ(engine.Unzip(CString(out.path())), 0);
+        EXPECT_EQ(engine.GetErrors(), 1);
+        EXPECT_EQ(asked, std::vector<std::string>{"a\\x.txt"});
+        EXPECT_EQ(ekzip::testing::ReadFile(out / "x.txt"), "first");
+    }
+}
+
 TEST(MatchesEntryNameTest, StoredNamesAndPatternsWithEitherSeparator) {
     struct Case {
         const char* name;

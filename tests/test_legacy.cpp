@@ -387,6 +387,34 @@ TEST_F(Legacy, HostileNamesStayInsideTheDestination) {
     }
 }
 
+// Two records of one file: the first is kept, the second fails and counts,
+// and the records after it are restored.
+TEST_F(Legacy, SecondRecordOfOneFileFailsAndKeepsTheFirst) {
+    const struct {
+        int mode;
+        const char* second;
+        const char* kept; // relative to the destination
+    } cases[] = {
+        {ModeRelativePaths, "d/./f.txt", "/d/f.txt"},
+        {0, "other\\f.txt", "/f.txt"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.second);
+        ScratchDir box;
+        const std::string archive = box / "twice.ezp";
+        WriteLegacyArchive(archive, Record("d\\f.txt", "first") + Record(c.second, "second") +
+                                        Record("z.txt", "z"));
+        const std::string dest = box / "dest";
+        fs::create_directories(dest);
+        LegacyEngine engine(CString(archive), c.mode);
+        engine.DoUnzip1(CString(dest));
+        EXPECT_EQ(engine.GetErrors(), 1);
+        EXPECT_EQ(ReadFile(dest + Native(c.kept)), "first");
+        EXPECT_EQ(ListOf(engine),
+                  (std::vector<std::string>{dest + Native(c.kept), dest + Native("/z.txt")}));
+    }
+}
+
 TEST_F(Legacy, RecordLongerThanTheRestIsNotRestored) {
     const std::string archive = scratch / "cut.ezp";
     WriteLegacyArchive(archive, "whole.txt\n4\nfourfirst.txt\n4000000000\nonly this");

@@ -117,6 +117,37 @@ std::vector<Case> Cases() {
          3,
          {{"d/a.txt", "x"}, {"d/c.txt", "y"}},
          false},
+        {"one file under three spellings",
+         EntryBytes("d\\f.txt", "1") + EntryBytes("d/f.txt", "2") + EntryBytes("d\\.\\f.txt", "3") +
+             EntryBytes("z.txt", "z"),
+         4,
+         {{"d/f.txt", "1"}, {"z.txt", "z"}},
+         false},
+        // The first file stays whole: the later chunks go nowhere.
+        {"a chunked file that begins again",
+         EntryBytes("c.bin##0##", a0) + EntryBytes("c.bin##1##", a1) + EntryBytes("p.txt", "p") +
+             EntryBytes("c.bin##0##", b0) + EntryBytes("c.bin##1##", b1),
+         3,
+         {{"c.bin", a0 + a1}, {"p.txt", "p"}},
+         false},
+        // The first entry takes the file even when it fails.
+        {"a file whose first entry does not inflate",
+         RawEntryBytes("d.txt", "5", "7", "garbage") + EntryBytes("d.txt", "later"),
+         2,
+         {},
+         false},
+        {"names that differ in case, dots and spaces",
+         EntryBytes("Report.txt", "1") + EntryBytes("report.TXT", "2") +
+             EntryBytes("Report.txt.", "3") + EntryBytes("d\\report.txt", "4") +
+             EntryBytes("D\\Report.txt ", "5"),
+         5,
+         kWindows ? std::map<std::string, std::string>{{"Report.txt", "1"}, {"d/report.txt", "4"}}
+                  : std::map<std::string, std::string>{{"Report.txt", "1"},
+                                                       {"report.TXT", "2"},
+                                                       {"Report.txt.", "3"},
+                                                       {"d/report.txt", "4"},
+                                                       {"D/Report.txt ", "5"}},
+         !kWindows},
         {"device names",
          EntryBytes("nul.txt", "1") + EntryBytes("CON.log", "2") + EntryBytes("com1", "3") +
              EntryBytes("Lpt9 . ", "4") + EntryBytes("aux\\f.txt", "5") + EntryBytes("z.txt", "z"),
@@ -292,6 +323,7 @@ TEST(ReaderAgreement, VerifyOnThreadsIsTheOneThreadVerifyOverManyRuns) {
         "its name is a folder of an earlier entry",
         "chunk 2 is out of order",
         "name too long",
+        "an earlier entry was restored to the same file",
         "a folder of its name is a file of an earlier entry",
         "declared length 1000000 cannot come from 12 compressed bytes",
         "its name is a folder of an earlier entry",

@@ -409,7 +409,7 @@ std::string Repeated(const std::function<std::string(const std::string&)>& entri
 void NothingToPrepare(const std::string&, const std::string&) {}
 
 const DependentCase kDependentCases[] = {
-    {"the same name four times, the last one wins",
+    {"the same name four times, the first one is kept",
      [] {
          return Repeated([](const std::string& i) {
              std::string copies;
@@ -439,11 +439,13 @@ const DependentCase kDependentCases[] = {
          return Filler("a") + EntryBytes("blocked.txt", "x") + Filler("b") +
                 EntryBytes("..\\up.txt", "x") + Filler("c") +
                 ChunkedEntryBytes("big.bin", RandomBytes(3 * 1048576, 9), 1048576) + Filler("d") +
-                EntryBytes("file\\inside.txt", "x") + Filler("e") + EntryBytes("blocked.txt", "x") +
-                EntryBytes("file\\right-after.txt", "x") + Filler("f");
+                EntryBytes("file\\inside.txt", "x") + Filler("e") +
+                EntryBytes("blocked2.txt", "x") + EntryBytes("file\\right-after.txt", "x") +
+                Filler("f");
      },
      [](const std::string& target, const std::string&) {
          fs::create_directories(target + Native("/blocked.txt/kept"));
+         fs::create_directories(target + Native("/blocked2.txt/kept"));
          WriteFile(target + Native("/file"), "a file among the folders");
      },
      false},
@@ -533,8 +535,8 @@ TEST(Threads, DependentEntriesComeOutAsOnOneThread) {
 // above compares runs that exercise the rule.
 TEST(Threads, DependentCasesRestoreAsTheRulesSay) {
     const RestoreRun dup = RestoreCase(kDependentCases[0], 1);
-    EXPECT_EQ(dup.errors, 0);
-    EXPECT_NE(std::find(dup.target.begin(), dup.target.end(), "dup7.txt = last 7"),
+    EXPECT_EQ(dup.errors, 75); // every copy after the first
+    EXPECT_NE(std::find(dup.target.begin(), dup.target.end(), "dup7.txt = first 7"),
               dup.target.end());
     const RestoreRun file_then_folder = RestoreCase(kDependentCases[1], 1);
     EXPECT_EQ(file_then_folder.errors, 25);

@@ -135,13 +135,16 @@ TEST_F(UnzipTest, EmptyArchiveRestoresNothing) {
     EXPECT_TRUE(fs::is_empty(dir / "out"));
 }
 
+// Of two entries that land on one file, the first is kept and the second
+// fails: neither replaces the other.
 TEST_F(UnzipTest, WithoutRelativePathsEveryFileLandsInTheTarget) {
     CekZipEngine engine(Archive(EntryBytes("a\\x.txt", "first") + EntryBytes("b\\x.txt", "second")),
                         ModeShowMessages);
-    ASSERT_EQ(engine.Unzip(dir / "out"), 1);
-    EXPECT_EQ(ReadFile(dir / "out/x.txt"), "second");
+    EXPECT_EQ(engine.Unzip(dir / "out"), 0);
+    EXPECT_EQ(engine.GetErrors(), 1);
+    EXPECT_EQ(ReadFile(dir / "out/x.txt"), "first");
     EXPECT_FALSE(fs::exists(dir / "out/a"));
-    EXPECT_EQ(Paths(engine), (std::vector<std::string>{dir / "out/x.txt", dir / "out/x.txt"}));
+    EXPECT_EQ(Paths(engine), std::vector<std::string>{dir / "out/x.txt"});
 }
 
 TEST_F(UnzipTest, WithRelativePathsFoldersAreMade) {
