@@ -11,6 +11,7 @@
 #include "engine/listed_file.h"
 #include "engine/memory_guard.h"
 #include "engine/piece_writer.h"
+#include "engine/stored_entry_names.h"
 #include "format/entry.h"
 #include "format/storable_name.h"
 #include "platform/ordered_pipeline.h"
@@ -145,6 +146,20 @@ void ArchiveWriter::CountDelivered(const std::optional<platform::FileId>& id) {
     auto found = in_flight_.find(*id);
     if (found != in_flight_.end() && --found->second == 0)
         in_flight_.erase(found);
+}
+
+bool ArchiveWriter::LeaveOut(const std::function<void()>& tell) {
+    if (!failed_path_.empty())
+        return false;
+    if (pipeline_) {
+        // Rare: the files in flight are written first, as if in one thread.
+        DeliverEverything();
+        if (!failed_path_.empty())
+            return false;
+    }
+    tell();
+    FileDone();
+    return true;
 }
 
 void ArchiveWriter::StoreHere(const CString& path, const std::string& entry_name) {
@@ -502,20 +517,31 @@ int CekZipEngine::DoZip2() {
                                      extension_->threads, Mode, [this] { return GetTempDir(); });
         using Listed = engine::ArchiveWriter::Listed;
         const CStringList& files = FileList;
+        // The name always comes from the listed path, also when a copy is read.
+        auto entry_name_of = [this](const CString& path) {
+            return format::MakeEntryName(path.str(), (Mode & ModeRelativePaths) != 0,
+                                         engine::NamingFolder(*extension_, path, CommonPath));
+        };
+        engine::StoredEntryNames stored_names(entry_name_of);
         bool going = true;
         for (POSITION pos = files.GetHeadPosition(); pos && going;) {
+            const POSITION listed = pos;
             CString path = files.GetNext(pos);
             if (IsDatabaseFile(path)) {
                 going =
                     writer.Add(Listed::kDatabase, std::move(path), "", "database file, not packed");
                 continue;
             }
-            // The name always comes from the listed path, also when a copy is read.
-            std::string entry_name =
-                format::MakeEntryName(path.str(), (Mode & ModeRelativePaths) != 0,
-                                      engine::NamingFolder(*extension_, path, CommonPath));
+            std::string entry_name = entry_name_of(path);
             const char* reason =
                 format::UnstorableNameReason(entry_name, path.str(), format::NameFormat::kChunked);
+            const CString* earlier =
+                reason ? nullptr : stored_names.Earlier(files, listed, entry_name);
+            if (earlier) {
+                going = writer.LeaveOut(
+                    [&] { engine::ReportSameEntryName(Mode, path, *earlier, entry_name); });
+                continue;
+            }
             going = writer.Add(reason ? Listed::kUnstorableName : Listed::kStore, std::move(path),
                                std::move(entry_name), reason);
         }

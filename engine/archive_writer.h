@@ -57,6 +57,9 @@ public:
     // lack of memory (failed_path() names the file).
     enum class Listed { kStore, kDatabase, kUnstorableName };
     bool Add(Listed kind, CString path, std::string entry_name, const char* reason = nullptr);
+    // A listed file left out before it is opened: tell() reports it in its
+    // turn, after every file before it, on threads too. False as Add.
+    bool LeaveOut(const std::function<void()>& tell);
     // Counts one listed file as dealt with, stored or passed over.
     void FileDone();
     // Writes everything still in flight and the buffer, then makes the last

@@ -56,6 +56,15 @@ void ReportChanged(int mode, const CString& path) {
     ReportEvent(event);
 }
 
+void ReportSameEntryName(int mode, const CString& path, const CString& earlier,
+                         const std::string& entry_name) {
+    // Both files named, for programs too: the reason tells which file won.
+    const std::string detail = "its entry name " + PrintablePath(entry_name) +
+                               " restores to the same file as " + PrintablePath(earlier.str()) +
+                               ", stored before it";
+    ReportLeftOut(mode, path, detail + ".", 0, detail.c_str());
+}
+
 void ReportNote(const CString& path, const char* reason) {
     Event event;
     event.kind = Event::Kind::kNote;

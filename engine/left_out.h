@@ -23,6 +23,10 @@ void ReportUnstorableName(int mode, const CString& path, const char* reason);
 // A file that changed while it was read: what was read is stored. The
 // message under ModeShowMessages, and always the event.
 void ReportChanged(int mode, const CString& path);
+// A file whose entry name restores to the same file as that of earlier, a
+// file stored before it; message and event name both.
+void ReportSameEntryName(int mode, const CString& path, const CString& earlier,
+                         const std::string& entry_name);
 
 // A note for programs, no message: a file passed over on purpose.
 void ReportNote(const CString& path, const char* reason);

@@ -101,6 +101,8 @@ TEST_F(ProjectExports, ProjectArchiveHoldsTheListedFilesAndTheWorkbooksThatExist
 
 // The recursion flag reaches every AddFile, the workbooks' included: with it
 // a name and the workbooks also select files of those names further down.
+// A project archive keeps no folders, so of two files of one name the first
+// is stored and the other left out.
 TEST_F(ProjectExports, ProjectArchiveHandsTheRecursionFlagToEveryAddFile) {
     Make({"a.txt", "sub/a.txt", "sub/ModelLinkSetup.xlsx"});
     struct Case {
@@ -109,7 +111,7 @@ TEST_F(ProjectExports, ProjectArchiveHandsTheRecursionFlagToEveryAddFile) {
     };
     const std::vector<Case> cases = {
         {0, {"a.txt"}},
-        {1, {"ModelLinkSetup.xlsx", "a.txt", "a.txt"}},
+        {1, {"ModelLinkSetup.xlsx", "a.txt"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.recurse);

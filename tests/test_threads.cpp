@@ -94,6 +94,9 @@ void AddTroubles(const ScratchDir& dir) {
     WriteFile(dir / ("tree/held/" + HeldName(dir, ".txt")), "held by another program");
     WriteFile(dir / ("tree/held/" + HeldName(dir, ".bin")), RandomBytes(MiB + MiB / 2, 9));
     WriteFile(dir / "tree/many/zz-after-held.txt", "after the held files");
+    // Without relative paths, names of earlier files: a small and a large.
+    WriteFile(dir / "tree/twins/tiny.txt", "a second tiny.txt");
+    WriteFile(dir / "tree/twins/random.bin", RandomBytes(2 * MiB, 11));
 }
 
 struct ZipRun {
@@ -187,13 +190,19 @@ TEST(Threads, FilesReachedByTwoPathsPackAsOnOneThread) {
 
 TEST(Threads, HostSeesTheSameRunForAnyThreadCount) {
     for (int mode : {ModeRelativePaths | ModeShowMessages,
-                     ModeRelativePaths | ModeShowMessages | ModeCopyLocked}) {
+                     ModeRelativePaths | ModeShowMessages | ModeCopyLocked,
+                     static_cast<int>(ModeShowMessages)}) {
         SCOPED_TRACE(mode);
         ScratchDir dir;
         MakeMixedTree(dir);
         AddTroubles(dir);
         const ZipRun serial = ZipWithThreads(dir, 1, mode, true);
         ASSERT_EQ(serial.result, 1);
+        const auto same_name = [](const std::string& line) {
+            return line.find("restores to the same file as") != std::string::npos;
+        };
+        EXPECT_EQ(std::count_if(serial.seen.begin(), serial.seen.end(), same_name),
+                  mode & ModeRelativePaths ? 0 : 4); // a message and an event for each
         for (unsigned threads : {2u, 7u, 16u}) {
             SCOPED_TRACE(threads);
             const ZipRun run = ZipWithThreads(dir, threads, mode, true);

@@ -8,6 +8,7 @@
 #include "host/hard_close.h"
 #include "platform/platform.h"
 #include "support/raw_archive.h"
+#include "support/recorded_events.h"
 #include "support/scratch.h"
 #include "support/scripted_ui.h"
 #include "support/zip_run.h"
@@ -128,6 +129,42 @@ TEST(Zip, EntryNamesFollowTheMode) {
         ASSERT_EQ(ZipPaths(dir / "out.ezp", c.mode, c.paths), 1);
         EXPECT_EQ(Names(ReadRawArchiveFile(dir / "out.ezp")), c.names);
     }
+}
+
+// Two listed files whose entry names restore to one file: the first is
+// stored, the other left out and named beside it; with relative paths each
+// name is its own.
+TEST(Zip, FileUnderTheEntryNameOfAnEarlierFileIsLeftOut) {
+    ScratchDir dir;
+    ScriptedUi ui;
+    RecordedEvents events;
+    const std::vector<std::string> paths = {dir / "a/f.txt", dir / "b/f.txt", dir / "c/g.txt",
+                                            dir / "d/F.TXT"};
+    for (const std::string& path : paths)
+        WriteFile(path, path);
+    const bool case_sensitive = ekzip::platform::kCaseSensitivePaths;
+    auto message = [&](size_t later, const char* name) {
+        return "Zip file " + paths[later] + " error: its entry name " + name +
+               " restores to the same file as " + paths[0] + ", stored before it.";
+    };
+    ASSERT_EQ(ZipPaths(dir / "out.ezp", ModeShowMessages, paths), 1);
+    const std::vector<RawEntry> entries = ReadRawArchiveFile(dir / "out.ezp");
+    std::vector<std::string> names = {"f.txt", "g.txt"};
+    if (case_sensitive)
+        names.push_back("F.TXT");
+    EXPECT_EQ(Names(entries), names);
+    EXPECT_EQ(entries[0].data, paths[0]);
+    std::vector<std::string> texts = {message(1, "f.txt")};
+    if (!case_sensitive)
+        texts.push_back(message(3, "F.TXT"));
+    EXPECT_EQ(ui.Texts(), texts);
+    ASSERT_EQ(events.Count(ekzip::Event::Kind::kFileLeftOut), texts.size());
+    EXPECT_EQ(events.events[0].path, paths[1]);
+    EXPECT_EQ("Zip file " + events.events[0].path + " error: " + events.events[0].reason + ".",
+              texts[0]);
+
+    ASSERT_EQ(ZipPaths(dir / "rel.ezp", ModeRelativePaths, paths), 1);
+    EXPECT_EQ(ReadRawArchiveFile(dir / "rel.ezp").size(), 4u);
 }
 
 namespace {

@@ -81,6 +81,22 @@ run 1 "unpack into a blocked path" ekzip unpack --type szp blocked.szp blocked
 expect_in err "notes.txt" "the file not restored is named"
 [ -e blocked.szp ] || fail "an unpack that could not restore a file deleted the archive"
 
+# Two files of one name: a project archive keeps no folders, so it stores
+# the first and names both. Unpacked without its folders, a folder archive
+# that holds both keeps the first file, fails, and stays.
+rm -rf twins
+make_file twins/a/f.txt 100
+make_file twins/b/f.txt 200
+run 1 "pack two files of one name" ekzip pack --type ezp twins.ezp twins a/f.txt b/f.txt
+expect_in err "b/f.txt" "the file left out is named"
+expect_in err "a/f.txt, stored before it" "the file stored under the name is named"
+expect_names twins.ezp "f.txt" "one file of the name is stored"
+run 0 "pack both in a folder archive" ekzip pack --type szp -r twins.szp twins
+run 1 "unpack both into one folder" ekzip unpack --type ezp twins.szp flat-twins
+expect_in err "an earlier entry was restored to the same file" "the second file is named"
+cmp -s twins/a/f.txt flat-twins/f.txt || fail "the first file of the name was not kept"
+[ -e twins.szp ] || fail "an unpack that restored two files to one deleted the archive"
+
 # clean deletes what the two archives list, only directly in the folder.
 make_project
 run 0 "pack ezp for clean" ekzip pack --type ezp proj.ezp proj model.dat
