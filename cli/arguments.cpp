@@ -99,6 +99,12 @@ ParsedArguments ParseArguments(const std::vector<std::string>& args,
     return parsed;
 }
 
+void RejectEmptyOperands(const std::vector<std::string>& typed, const char* what) {
+    for (const std::string& operand : typed)
+        if (operand.empty())
+            throw UsageError(std::string("an empty ") + what + " names nothing");
+}
+
 int ParseInteger(const std::string& text, const char* option) {
     const char* begin = text.c_str();
     char* end = nullptr;

@@ -48,6 +48,10 @@ private:
 ParsedArguments ParseArguments(const std::vector<std::string>& args,
                                std::span<const OptionDef> defs);
 
+// Throws UsageError when one of the typed operands is empty: an empty
+// FILESPEC or MEMBER would otherwise select everything.
+void RejectEmptyOperands(const std::vector<std::string>& typed, const char* what);
+
 // A whole decimal or 0x-prefixed hexadecimal int; throws UsageError naming
 // the option otherwise.
 int ParseInteger(const std::string& text, const char* option);

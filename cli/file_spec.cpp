@@ -83,6 +83,11 @@ std::string ToFileString(const std::string& typed) {
     return file_string;
 }
 
+bool IsBareRoot(const std::string& file_string) {
+    return !file_string.empty() &&
+           file_string.find_first_not_of(std::string(1, kSeparator) + "/") == std::string::npos;
+}
+
 std::string ToFolderPath(const std::string& typed) {
     std::string folder = ToAbsolutePath(typed);
     while (folder.size() > 1 && EndsWithSeparator(folder) && folder[folder.size() - 2] != ':')

@@ -26,6 +26,11 @@ std::string ToAbsolutePath(const std::string& typed);
 // existing folder.
 std::string ToFileString(const std::string& typed);
 
+// Whether a resolved file string is a root without a drive ("/", or a lone
+// backslash on Windows): nothing but separators, which the engine would
+// trim away and read as the current folder.
+bool IsBareRoot(const std::string& file_string);
+
 // A folder argument, resolved, without a trailing separator (a root keeps
 // its own).
 std::string ToFolderPath(const std::string& typed);

@@ -42,8 +42,8 @@ the files directly in it, or its whole tree with -r. The archive never packs
 itself. Each file is stored under the path typed for it, relative to the
 current folder, as zip and tar do: "zip -r p.ekz proj" stores proj\doc\b.txt,
 and "cd proj && zip -r ../p.ekz ." stores doc\b.txt. An absolute FILESPEC is
-stored without its leading separator (and drive); a FILESPEC with a ".." part
-is refused. How many .mdf and .ldf files (database and log files) were left
+stored without its leading separator (and drive); "/" is the root folder; a
+FILESPEC with a ".." part, and an empty one, are refused. How many .mdf and .ldf files (database and log files) were left
 out is told once.
 
 Options:
@@ -88,8 +88,8 @@ Restores ARCHIVE into FOLDER (the current folder without -d), creating FOLDER
 and the stored subfolders as needed. With MEMBERs, only the files they name
 are restored: a MEMBER is a stored name or a pattern with * and ? (quote it),
 matched against the whole stored name without regard to case, with / and \
-alike. Entries that would lead outside FOLDER are refused. An ARCHIVE of "-"
-is read from standard input.
+alike; an empty MEMBER is refused. Entries that would lead outside FOLDER
+are refused. An ARCHIVE of "-" is read from standard input.
 
 A file that already exists is replaced with -o, and also without -o or -n
 when there is no terminal to ask; with -n it is kept. On a terminal the

@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace ekzip::cli {
 
@@ -16,6 +17,8 @@ bool IsFolder(const std::string& path);
 bool IsFile(const std::string& path);
 // Whether anything stands at the path, a link to nothing included.
 bool PathExists(const std::string& path);
+// The names in a folder, "." and ".." left out; empty when it cannot be read.
+std::vector<std::string> FolderNames(const std::string& folder);
 
 // Whether standard error is a terminal (the progress line needs one), or
 // standard output (an archive is never written to one).

@@ -88,7 +88,9 @@ int RunUnzip(const Arguments& args, TerminalUi& ui, EventLog& events) {
     if (parsed.Has("junk-paths"))
         mode &= ~ModeRelativePaths;
     ReplaceQuestion replace(RuleFromOptions(parsed), quiet);
-    MemberSelection members({parsed.operands.begin() + 1, parsed.operands.end()});
+    std::vector<std::string> typed_members(parsed.operands.begin() + 1, parsed.operands.end());
+    RejectEmptyOperands(typed_members, "MEMBER");
+    MemberSelection members(std::move(typed_members));
 
     if (int status = operand.Open(); status != kExitSuccess)
         return status;

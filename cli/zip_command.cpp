@@ -6,6 +6,7 @@
 #include "help.h"
 #include "messages.h"
 #include "stored_names.h"
+#include "system.h"
 
 #include <ekzip/ekzip.h>
 
@@ -64,6 +65,32 @@ void NameEntriesAsTyped(CekZipEngine& engine, const std::vector<std::string>& fi
         PrintMessage("absolute FILESPECs are stored without their leading separator and drive");
 }
 
+// A file string as the engine takes it, with its own recursion.
+struct FileString {
+    std::string text;
+    int recurse;
+};
+
+// What the engine is given for a FILESPEC. The root is given as its files
+// and, when recursing, its folders, since the engine reads a folder of
+// nothing but separators as the current folder. A file below the root is
+// never given with recursion, which would make it a pattern for a tree.
+std::vector<FileString> FileStringsFor(const std::string& typed, int recurse) {
+    std::string file_string = ToFileString(typed);
+    if (!IsBareRoot(file_string))
+        return {{file_string, recurse}};
+    const std::string root(1, kSeparator);
+    std::vector<FileString> below;
+    for (const std::string& name : FolderNames(root)) {
+        std::string path = root + name;
+        if (!IsFolder(path))
+            below.push_back({path, 0});
+        else if (recurse)
+            below.push_back({path + kSeparator, recurse});
+    }
+    return below;
+}
+
 } // namespace
 
 int RunZip(const Arguments& args, TerminalUi& ui, EventLog& events) {
@@ -84,6 +111,8 @@ int RunZip(const Arguments& args, TerminalUi& ui, EventLog& events) {
     CekZipEngine engine(archive.c_str(), mode);
     ekzip::SetThreadCount(engine, ThreadsFromOptions(parsed));
     const std::vector<std::string> filespecs(parsed.operands.begin() + 1, parsed.operands.end());
+    RejectEmptyOperands(filespecs, "FILESPEC");
+    RejectEmptyOperands(parsed.Values("exclude"), "-x pattern");
     // --mode is the engine's own rule, names included.
     if ((mode & ModeRelativePaths) && !parsed.Has("mode"))
         NameEntriesAsTyped(engine, filespecs, quiet);
@@ -92,10 +121,14 @@ int RunZip(const Arguments& args, TerminalUi& ui, EventLog& events) {
     // engine would otherwise write, or empty, the archive without it.
     bool all_found = true;
     for (const std::string& typed : filespecs) {
-        std::string file_string = ToFileString(typed);
         int before = engine.GetFilesCount();
-        engine.AddFile(file_string.c_str(), recurse);
-        if (engine.GetFilesCount() == before && !SelectsAnything(archive, file_string, recurse)) {
+        bool selects = false;
+        for (const FileString& file_string : FileStringsFor(typed, recurse)) {
+            engine.AddFile(file_string.text.c_str(), file_string.recurse);
+            selects = selects || engine.GetFilesCount() > before ||
+                      SelectsAnything(archive, file_string.text, file_string.recurse);
+        }
+        if (!selects) {
             PrintMessage(typed + ": no such file, or no file matches");
             all_found = false;
         }
@@ -103,7 +136,8 @@ int RunZip(const Arguments& args, TerminalUi& ui, EventLog& events) {
     if (!all_found)
         return kExitFailure;
     for (const std::string& excluded : parsed.Values("exclude"))
-        engine.DeleteFile(ToFileString(excluded).c_str(), recurse);
+        for (const FileString& file_string : FileStringsFor(excluded, recurse))
+            engine.DeleteFile(file_string.text.c_str(), file_string.recurse);
     if (engine.GetFilesCount() == 0) {
         PrintMessage("nothing left to pack after the exclusions; " + parsed.operands[0] +
                      " is untouched");

@@ -57,6 +57,35 @@ run 2 "a FILESPEC with .." bash -c 'cd proj && "$@" zip ../up.ezp ../other/top.t
 expect_in err "'..'" "the refusal says why"
 [ -e up.ezp ] && fail "a refused FILESPEC wrote an archive"
 
+# "/" and "//" name the root folder, never the current one.
+make_file here/only-here.txt 10 text
+root_file=$(find / -maxdepth 1 -type f -readable 2>/dev/null | head -n 1)
+for root in / //; do
+    rm -f root.ezp
+    checks=$((checks + 1))
+    (cd here && ekzip zip ../root.ezp "$root") >out 2>err
+    got=$(names_of root.ezp 2>/dev/null)
+    case " $got " in *only-here.txt*) fail "zip A $root packed the current folder: $got" ;; esac
+    if [ -n "$root_file" ]; then
+        case " $got " in
+        *" ${root_file#/} "*) ;;
+        *) fail "zip A $root does not store ${root_file#/}: '$got' $(cat err)" ;;
+        esac
+    fi
+done
+
+# An empty FILESPEC, -x pattern or MEMBER would select everything.
+while IFS='|' read -r what args; do
+    eval "set -- $args"
+    run 2 "an empty $what" ekzip "$@"
+    expect_in err "an empty $what names nothing" "the refusal of an empty $what says why"
+done <<'CASES'
+FILESPEC|zip empty.ezp ""
+-x pattern|zip empty.ezp proj -x ""
+MEMBER|unzip nowhere.ezp ""
+CASES
+[ -e empty.ezp ] && fail "an empty operand wrote an archive"
+
 # The finding: unzip of a packed folder scatters nothing in the current folder.
 run 0 "zip a folder" ekzip zip -r p.ezp proj
 mkdir fresh
