@@ -7,7 +7,52 @@ namespace platform = ekzip::platform;
 
 namespace ekzip::engine {
 
+namespace {
+
+// The archive's bytes handed to an output as they are written; the format
+// never asks to read or seek back.
+class OutputFile : public CFile {
+public:
+    OutputFile(const ArchiveOutput& output, const CString& archive_path)
+        : output_(output), archive_path_(archive_path) {}
+
+    void Write(const void* buffer, UINT count) override {
+        if (count == 0)
+            return;
+        if (!output_(buffer, count))
+            AfxThrowFileException(CFileException::hardIO, 0, archive_path_.GetString());
+        written_ += count;
+    }
+    UINT Read(void*, UINT) override { return 0; }
+    ULONGLONG Seek(LONGLONG, UINT) override {
+        AfxThrowFileException(CFileException::badSeek, 0, archive_path_.GetString());
+    }
+    ULONGLONG GetPosition() const override { return written_; }
+    ULONGLONG GetLength() const override { return written_; }
+    void Close() override {}
+    void Abort() override {}
+
+private:
+    const ArchiveOutput& output_;
+    CString archive_path_;
+    ULONGLONG written_ = 0;
+};
+
+} // namespace
+
+ArchiveReplacement::ArchiveReplacement(const CString& archive_path, const ArchiveOutput& output)
+    : archive_path_(archive_path) {
+    if (output)
+        file_ = std::make_unique<OutputFile>(output, archive_path_);
+    else
+        CreateReplacement();
+}
+
 ArchiveReplacement::ArchiveReplacement(const CString& archive_path) : archive_path_(archive_path) {
+    CreateReplacement();
+}
+
+void ArchiveReplacement::CreateReplacement() {
     platform::FileError error;
     // An archive that cannot be written is refused before any work, as when
     // it was written in place: a read-only archive stays read-only.
@@ -25,7 +70,7 @@ ArchiveReplacement::ArchiveReplacement(const CString& archive_path) : archive_pa
     if (handle == platform::kNoFile)
         Fail(error.cause, error.os_error);
     try {
-        file_.emplace(handle, archive_path_.GetString());
+        file_ = std::make_unique<CFile>(handle, archive_path_.GetString());
     } catch (...) {
         platform::CloseFile(handle);
         platform::RemoveFile(replacement_path_);
@@ -45,6 +90,8 @@ ArchiveReplacement::~ArchiveReplacement() {
 
 void ArchiveReplacement::Commit(bool sync) {
     file_->Close();
+    if (replacement_path_.empty())
+        return; // an output: every byte was handed over as it was written
     platform::FileError error;
     if (!platform::RenameReplacing(replacement_path_, archive_path_.str(), sync, error))
         Fail(error.cause, error.os_error);

@@ -511,7 +511,7 @@ int CekZipEngine::DoZip2() {
     return engine::WithFrameworkMemoryException([this] {
         ftHardClose();
         // The old archive stays untouched until the new one is complete.
-        engine::ArchiveReplacement replacement(ZipFile);
+        engine::ArchiveReplacement replacement(ZipFile, extension_->archive_output);
         engine::ArchiveWriter writer(replacement.file(), static_cast<uint64_t>(FileList.GetCount()),
                                      ekzip::ProgressWanted() ? ListedBytes(FileList) : 0,
                                      extension_->threads, Mode, [this] { return GetTempDir(); });

@@ -17,6 +17,7 @@ struct EngineExtension {
     std::optional<std::string> entry_base_folder; // unset: the common folder rule
     EntryFilter entry_filter;                     // empty: every entry is restored
     unsigned threads = 1;                         // 1: all work on the caller's thread
+    ArchiveOutput archive_output;                 // empty: Zip writes the file ZipFile
 };
 
 // The one way into an engine's extension, for the library's own code.

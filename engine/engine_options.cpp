@@ -1,5 +1,5 @@
-// The engine's opt-in choices: entry names relative to a base folder, and
-// the filter of the entries Unzip restores.
+// The engine's opt-in choices: entry names relative to a base folder, the
+// filter of the entries Unzip restores, the threads, and where Zip writes.
 #include "engine/engine_extension.h"
 #include "engine/match_criteria.h"
 #include "platform/characters.h"
@@ -44,6 +44,10 @@ void SetEntryFilter(CekZipEngine& engine, EntryFilter filter) {
 
 void SetThreadCount(CekZipEngine& engine, unsigned threads) {
     EngineAccess::Of(engine).threads = threads == 0 ? DefaultThreadCount() : threads;
+}
+
+void SetArchiveOutput(CekZipEngine& engine, ArchiveOutput output) {
+    EngineAccess::Of(engine).archive_output = std::move(output);
 }
 
 unsigned DefaultThreadCount() {

@@ -7,6 +7,7 @@
 
 #include "ekzip_engine.h"
 
+#include <cstddef>
 #include <functional>
 
 namespace ekzip {
@@ -38,6 +39,17 @@ EKZIP_API void SetThreadCount(CekZipEngine& engine, unsigned threads);
 // The threads that 0 stands for: the processors this process may run on
 // (its affinity mask, and a CPU quota or job cap where one is set), at least 1.
 EKZIP_API unsigned DefaultThreadCount();
+
+// Where Zip writes the chunked archive in place of the file ZipFile: output
+// is given the archive's bytes in order as its entries are made (the format
+// never seeks back), and returns false when it could not take them, which
+// fails Zip as a failed write of the archive file does (CFileException*
+// naming ZipFile). Nothing is kept on the disk, and no file is created,
+// emptied or replaced: ZipFile only names the archive in exceptions, and a
+// listed file of that path is still left out. An empty output returns to
+// writing the file.
+using ArchiveOutput = std::function<bool(const void* bytes, size_t count)>;
+EKZIP_API void SetArchiveOutput(CekZipEngine& engine, ArchiveOutput output);
 
 // Whether a stored name is the one a person typed, or matches it as a
 // pattern by the engine's wildcard rules (those of MatchCriteria), with '/'

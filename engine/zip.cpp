@@ -1,6 +1,7 @@
 // Zip: clears the way for the archive, then hands over to the writer.
 
 #include "engine/ekzip_engine.h"
+#include "engine/engine_extension.h"
 #include "engine/hard_close_call.h"
 #include "engine/memory_guard.h"
 #include "framework/ui.h"
@@ -24,6 +25,14 @@ void EmptyFile(const CString& path) {
 int CekZipEngine::Zip() {
     return ekzip::engine::WithFrameworkMemoryException([this] {
         ftHardClose();
+        // An archive written to an output has no file to ask about or make.
+        if (extension_->archive_output) {
+            if (FileList.IsEmpty())
+                return 1;
+            if (Mode & ModeRelativePaths)
+                CommonPath = GetCommonPath(FileList);
+            return DoZip2();
+        }
         const bool exists = IsExistingFile(ZipFile) != 0;
         if (exists) {
             if (Mode & ModeAskOverwrite) {

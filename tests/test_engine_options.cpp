@@ -255,4 +255,58 @@ TEST(ListStoredFilesTest, OneRecordPerFileWithItsChunksSummed) {
               0u);
 }
 
+class ArchiveOutputTest : public ::testing::Test {
+protected:
+    ArchiveOutputTest() {
+        ekzip::testing::WriteFile(dir / "a/x.txt", "x");
+        ekzip::testing::WriteFile(dir / "a/big.bin", ekzip::testing::RandomBytes(ChunkSize + 7));
+    }
+    void List(CekZipEngine& engine) {
+        engine.GetFileList().AddTail((dir / "a/x.txt").c_str());
+        engine.GetFileList().AddTail((dir / "a/big.bin").c_str());
+    }
+    ScratchDir dir;
+};
+
+TEST_F(ArchiveOutputTest, TheOutputGetsTheFileArchiveAndNoFileIsMade) {
+    CekZipEngine to_file(CString(dir / "file.ezp"), ModeRelativePaths);
+    List(to_file);
+    ASSERT_EQ(to_file.Zip(), 1);
+
+    // An existing file of ZipFile's name stays as it was, and a question is
+    // never asked: nothing replaces it.
+    ekzip::testing::WriteFile(dir / "named.ezp", "old");
+    CekZipEngine to_output(CString(dir / "named.ezp"), ModeRelativePaths | ModeAskOverwrite);
+    List(to_output);
+    std::string written;
+    size_t calls = 0;
+    ekzip::SetArchiveOutput(to_output, [&](const void* bytes, size_t count) {
+        written.append(static_cast<const char*>(bytes), count);
+        ++calls;
+        return true;
+    });
+    ASSERT_EQ(to_output.Zip(), 1);
+    EXPECT_EQ(written, ekzip::testing::ReadFile(dir / "file.ezp"));
+    EXPECT_GT(calls, 1u) << "the archive goes out as it is made, not at the end";
+    EXPECT_EQ(ekzip::testing::ReadFile(dir / "named.ezp"), "old");
+    EXPECT_EQ(ekzip::testing::FilesBelow(dir.path()),
+              (std::vector<std::string>{"a/big.bin", "a/x.txt", "file.ezp", "named.ezp"}));
+}
+
+TEST_F(ArchiveOutputTest, AnOutputThatRefusesFailsZipAsAFailedWrite) {
+    CekZipEngine engine(CString(dir / "named.ezp"), ModeRelativePaths);
+    List(engine);
+    ekzip::SetArchiveOutput(engine, [](const void*, size_t) { return false; });
+    try {
+        engine.Zip();
+        FAIL() << "Zip returned";
+    } catch (CFileException* error) {
+        EXPECT_EQ(error->m_strFileName, CString(dir / "named.ezp"));
+        error->Delete();
+    }
+    EXPECT_FALSE(ekzip::testing::FileExists(dir / "named.ezp"));
+    EXPECT_EQ(ekzip::testing::FilesBelow(dir.path()),
+              (std::vector<std::string>{"a/big.bin", "a/x.txt"}));
+}
+
 } // namespace
