@@ -2,10 +2,9 @@
 
 #include "arguments.h"
 #include "exit_status.h"
+#include "interrupt.h"
 #include "messages.h"
 #include "system.h"
-
-#include <ekzip/ekzip.h>
 
 #include <cstdio>
 
@@ -14,13 +13,15 @@ namespace ekzip::cli {
 namespace {
 
 // Copies every byte from one stream to another; false when a read or a
-// write failed.
-bool CopyStream(std::FILE* from, std::FILE* to) {
+// write failed. copied counts what was read.
+bool CopyStream(std::FILE* from, std::FILE* to, uint64_t& copied) {
     char buffer[1 << 16];
     size_t got = 0;
-    while ((got = std::fread(buffer, 1, sizeof buffer, from)) > 0)
+    while ((got = std::fread(buffer, 1, sizeof buffer, from)) > 0) {
+        copied += got;
         if (std::fwrite(buffer, 1, got, to) != got)
             return false;
+    }
     return !std::ferror(from) && std::fflush(to) == 0;
 }
 
@@ -32,12 +33,17 @@ ArchiveOperand::ArchiveOperand(const std::string& typed, Use use)
         path_ = typed;
         return;
     }
-    if (use == Use::kWrite && IsStdoutTerminal())
-        throw UsageError("an archive is not written to a terminal; redirect standard output");
     UseBinaryStandardStreams();
+    if (use == Use::kWrite) {
+        if (IsStdoutTerminal())
+            throw UsageError("an archive is not written to a terminal; redirect standard output");
+        path_ = shown();
+        return;
+    }
     path_ = CreatePrivateTempFile();
     if (path_.empty())
         throw UsageError("no temporary file can be made to hold the archive of '-'");
+    RemoveOnInterrupt(path_.c_str());
 }
 
 std::string ArchiveOperand::shown() const {
@@ -47,33 +53,35 @@ std::string ArchiveOperand::shown() const {
 }
 
 ArchiveOperand::~ArchiveOperand() {
-    if (stream_)
-        std::remove(path_.c_str());
+    if (!stream_ || use_ == Use::kWrite)
+        return;
+    RemoveOnInterrupt(nullptr);
+    std::remove(path_.c_str());
 }
 
-bool ArchiveOperand::Receive() {
+ekzip::ArchiveOutput ArchiveOperand::StandardOutput() {
+    return [](const void* bytes, size_t count) { return WriteToStdout(bytes, count); };
+}
+
+int ArchiveOperand::Receive() {
     if (!stream_)
-        return true;
+        return kExitSuccess;
     std::FILE* file = std::fopen(path_.c_str(), "wb");
-    bool copied = file && CopyStream(stdin, file);
+    uint64_t received = 0;
+    bool copied = file && CopyStream(stdin, file, received);
     if (file && std::fclose(file) != 0)
         copied = false;
-    if (!copied)
+    if (!copied) {
         PrintMessage("(standard input): cannot be kept in " + path_ +
                      " for reading (is the disk full?)");
-    return copied;
-}
-
-bool ArchiveOperand::Deliver() {
-    if (!stream_)
-        return true;
-    std::FILE* file = std::fopen(path_.c_str(), "rb");
-    bool copied = file && CopyStream(file, stdout);
-    if (file)
-        std::fclose(file);
-    if (!copied)
-        PrintMessage("(standard output): the archive could not be written to it");
-    return copied;
+        return kExitFailure;
+    }
+    // An empty pipe is most often a command before it that failed.
+    if (received == 0) {
+        PrintMessage("no archive on standard input");
+        return kExitFileError;
+    }
+    return kExitSuccess;
 }
 
 int ArchiveOperand::Open() {
@@ -82,8 +90,8 @@ int ArchiveOperand::Open() {
         PrintMessage(archive + ": no such archive");
         return kExitFailure;
     }
-    if (!Receive())
-        return kExitFailure;
+    if (int status = Receive(); status != kExitSuccess)
+        return status;
     if (!ekzip::IsEkZipArchive(path_.c_str())) {
         PrintMessage(archive + ": not an EkZip archive");
         return kExitFileError;

@@ -23,6 +23,8 @@ Project archives, as the host application makes them:
 
 An ARCHIVE of "-" is standard output for zip (never a terminal) and
 standard input for unzip, list and verify: ekzip zip -r - proj | ekzip unzip -
+zip writes to the pipe as it packs; an empty standard input is "no archive
+on standard input" (exit status 3).
 
   ekzip help COMMAND   the options and details of one command
   ekzip --version      the version of this program
@@ -71,7 +73,8 @@ Options:
                            16 sync (--sync adds it)
 
 An ARCHIVE of "-" writes the archive to standard output, which must not be
-a terminal. A FILESPEC that selects nothing stops the command before
+a terminal, as its entries are made: nothing is kept on the disk, and a
+reader that stops early ends zip quietly (SIGPIPE). A FILESPEC that selects nothing stops the command before
 anything is written. Exit status 1 when a file could not be packed (it is named, with the cause).
 
 An archive keeps each file's contents under its stored name and nothing

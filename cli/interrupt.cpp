@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstring>
 
 namespace ekzip::cli {
 
@@ -14,32 +15,37 @@ namespace {
 // Set once before any handler can run; the handler only reads it.
 volatile std::sig_atomic_t end_line_on_terminal = 0;
 
-// Only async-signal-safe work here: removing one file, writing one line
-// feed, and raising the signal again under its default action.
-extern "C" void OnInterrupt(int signal_number) {
+// The command's own file: its path is written while no_own_file is set and
+// read only while it is clear, so the handler never sees half a path.
+char own_file[4096];
+volatile std::sig_atomic_t no_own_file = 1;
+
+// Only async-signal-safe work here: removing files and writing one line
+// feed; the system backend then ends the process by the request.
+extern "C" void CleanUpOnStop() {
     // The interrupted code may be about to read errno.
     int interrupted_errno = errno;
     ekzip::RemovePendingArchive();
+    if (!no_own_file)
+        RemoveFileInHandler(own_file);
     if (end_line_on_terminal)
         WriteLineFeedToStderr();
     errno = interrupted_errno;
-    std::signal(signal_number, SIG_DFL);
-    std::raise(signal_number);
-}
-
-// A signal the command was started to ignore (nohup, a background job of a
-// shell without job control) stays ignored.
-void Handle(int signal_number) {
-    if (std::signal(signal_number, OnInterrupt) == SIG_IGN)
-        std::signal(signal_number, SIG_IGN);
 }
 
 } // namespace
 
 void InstallInterruptHandlers() {
     end_line_on_terminal = IsStderrTerminal() ? 1 : 0;
-    Handle(SIGINT);
-    Handle(SIGTERM);
+    CallOnStopRequest(CleanUpOnStop);
+}
+
+void RemoveOnInterrupt(const char* path) {
+    no_own_file = 1;
+    if (!path || std::strlen(path) >= sizeof own_file)
+        return;
+    std::memcpy(own_file, path, std::strlen(path) + 1);
+    no_own_file = 0;
 }
 
 } // namespace ekzip::cli

@@ -3,6 +3,7 @@
 // strings in the system code page, as the library takes them.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
@@ -29,12 +30,26 @@ bool IsStdoutTerminal();
 // translate line ends in them).
 void UseBinaryStandardStreams();
 
+// Writes all the bytes to standard output, without a buffer of its own;
+// false when they could not all be written.
+bool WriteToStdout(const void* bytes, size_t count);
+
 // A new, empty file in the temporary folder that only this user can read,
 // made under a name no other process holds; empty when none could be made.
 std::string CreatePrivateTempFile();
 
 // Writes a line feed to standard error; safe in a signal handler.
 void WriteLineFeedToStderr();
+// Removes the file at path, ignoring failure; safe in a signal handler.
+void RemoveFileInHandler(const char* path);
+
+// Has clean_up called (in a signal handler, so it must be async-signal-safe)
+// when the process is asked to stop in a way that can be caught: SIGINT,
+// SIGTERM, SIGHUP, SIGQUIT and SIGPIPE on POSIX, the console's control
+// events on Windows. The process then ends as that request would have ended
+// it. A signal the command was started to ignore (nohup, a background job
+// of a shell without job control) stays ignored.
+void CallOnStopRequest(void (*clean_up)());
 
 // Whether a person is there to answer: standard input and standard error
 // are both terminals (a pipe or a log never gets a question).

@@ -5,7 +5,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <climits>
+#include <csignal>
 #include <cstdlib>
 
 namespace ekzip::cli {
@@ -53,11 +55,62 @@ void WriteLineFeedToStderr() {
     (void)written; // nothing more can be done from a signal handler
 }
 
+void RemoveFileInHandler(const char* path) {
+    unlink(path);
+}
+
+namespace {
+
+constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE};
+
+void (*volatile stop_clean_up)() = nullptr;
+
+extern "C" void OnStopSignal(int signal_number) {
+    stop_clean_up();
+    // Blocked while this handler runs, the signal raised again ends the
+    // process by its default action as soon as the handler returns.
+    std::signal(signal_number, SIG_DFL);
+    raise(signal_number);
+}
+
+} // namespace
+
+void CallOnStopRequest(void (*clean_up)()) {
+    stop_clean_up = clean_up;
+    struct sigaction action = {};
+    action.sa_handler = OnStopSignal;
+    sigemptyset(&action.sa_mask);
+    // One clean-up at a time: the others wait until the first has ended the
+    // process.
+    for (int signal_number : kStopSignals)
+        sigaddset(&action.sa_mask, signal_number);
+    for (int signal_number : kStopSignals) {
+        struct sigaction before = {};
+        if (sigaction(signal_number, nullptr, &before) == 0 && before.sa_handler == SIG_IGN)
+            continue;
+        sigaction(signal_number, &action, nullptr);
+    }
+}
+
 bool IsStdoutTerminal() {
     return isatty(STDOUT_FILENO) == 1;
 }
 
-void UseBinaryStandardStreams() {} // POSIX streams never translate
+void UseBinaryStandardStreams() {}
+
+bool WriteToStdout(const void* bytes, size_t count) {
+    const char* next = static_cast<const char*>(bytes);
+    while (count > 0) {
+        ssize_t written = write(STDOUT_FILENO, next, count);
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return false;
+        next += written;
+        count -= static_cast<size_t>(written);
+    }
+    return true;
+} // POSIX streams never translate
 
 std::string CreatePrivateTempFile() {
     const char* folder = std::getenv("TMPDIR");

@@ -67,6 +67,29 @@ void WriteLineFeedToStderr() {
     _write(2, "\n", 1);
 }
 
+void RemoveFileInHandler(const char* path) {
+    DeleteFileA(path);
+}
+
+namespace {
+
+void (*volatile stop_clean_up)() = nullptr;
+
+// Runs on a thread of its own for every console control event: Ctrl-C,
+// Ctrl-Break, the console closed, logoff, shutdown. FALSE passes the event
+// on to the default handler, which ends the process as it would have.
+BOOL WINAPI OnConsoleEvent(DWORD) {
+    stop_clean_up();
+    return FALSE;
+}
+
+} // namespace
+
+void CallOnStopRequest(void (*clean_up)()) {
+    stop_clean_up = clean_up;
+    SetConsoleCtrlHandler(OnConsoleEvent, TRUE);
+}
+
 bool IsStdoutTerminal() {
     return IsConsole(STD_OUTPUT_HANDLE);
 }
@@ -74,6 +97,19 @@ bool IsStdoutTerminal() {
 void UseBinaryStandardStreams() {
     _setmode(_fileno(stdin), _O_BINARY);
     _setmode(_fileno(stdout), _O_BINARY);
+}
+
+bool WriteToStdout(const void* bytes, size_t count) {
+    const char* next = static_cast<const char*>(bytes);
+    while (count > 0) {
+        unsigned piece = count > 0x10000000 ? 0x10000000u : static_cast<unsigned>(count);
+        int written = _write(1, next, piece);
+        if (written <= 0)
+            return false;
+        next += written;
+        count -= static_cast<size_t>(written);
+    }
+    return true;
 }
 
 // The user's own temporary folder; GetTempFileNameA creates the file under

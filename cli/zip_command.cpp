@@ -109,6 +109,8 @@ int RunZip(const Arguments& args, TerminalUi& ui, EventLog& events) {
     // A stream replaces nothing, so there is nothing to ask about.
     const int mode = ModeFromOptions(parsed) & (operand.is_stream() ? ~ModeAskOverwrite : ~0);
     CekZipEngine engine(archive.c_str(), mode);
+    if (operand.is_stream())
+        ekzip::SetArchiveOutput(engine, ArchiveOperand::StandardOutput());
     ekzip::SetThreadCount(engine, ThreadsFromOptions(parsed));
     const std::vector<std::string> filespecs(parsed.operands.begin() + 1, parsed.operands.end());
     RejectEmptyOperands(filespecs, "FILESPEC");
@@ -150,8 +152,6 @@ int RunZip(const Arguments& args, TerminalUi& ui, EventLog& events) {
 
     ui.ShowProgress(!quiet);
     const int zipped = engine.Zip();
-    if (zipped && !operand.Deliver())
-        return kExitFailure;
     return zipped && events.PackedWhole() ? kExitSuccess : kExitFailure;
 }
 

@@ -28,7 +28,8 @@ start_rewrite() {
 
 if [ "$UNDER_EMULATOR" = 0 ]; then
     set -m # background jobs keep SIGINT
-    for signal in INT TERM; do
+    ulimit -c 0 # SIGQUIT leaves no core file
+    for signal in INT TERM HUP QUIT PIPE; do
         checks=$((checks + 1))
         start_rewrite || fail "SIG$signal: the rewrite never started"
         kill -s "$signal" "$pid"
@@ -46,6 +47,29 @@ if [ "$UNDER_EMULATOR" = 0 ]; then
     cmp -s old.ezp archive.ezp || fail "kill -9 changed the old archive"
     [ "$(replacements)" -le 1 ] || fail "kill -9 left more than its temporary file"
     find . -maxdepth 1 -name '.*.ekzip-tmp' -delete
+
+    # The private copy of an archive read from standard input goes too.
+    mkdir -p private-tmp
+    mkfifo slow-input
+    for signal in INT TERM HUP QUIT PIPE; do
+        checks=$((checks + 1))
+        { cat old.ezp; exec sleep 30; } >slow-input &
+        feeder=$!
+        TMPDIR=$SCRATCH/private-tmp "$PROGRAM" list - <slow-input >out 2>err &
+        pid=$!
+        for _ in $(seq 200); do
+            [ -n "$(ls private-tmp)" ] && break
+            sleep 0.05
+        done
+        [ -n "$(ls private-tmp)" ] || fail "SIG$signal: list - kept no copy to interrupt"
+        kill -s "$signal" "$pid"
+        wait "$pid"
+        status=$?
+        kill "$feeder" 2>/dev/null
+        wait "$feeder" 2>/dev/null
+        [ "$status" -gt 128 ] || fail "SIG$signal: list - ended with $status, not by the signal"
+        [ -z "$(ls private-tmp)" ] || fail "SIG$signal: list - left its copy: $(ls private-tmp)"
+    done
     set +m
 fi
 

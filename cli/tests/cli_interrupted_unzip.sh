@@ -53,7 +53,7 @@ interrupt_unzip() {
     [ -z "$damaged" ] || fail "$what: files neither new nor as before: $damaged"
 }
 
-set -m # background jobs keep SIGINT
+set -m # background jobs keep SIGINT and SIGQUIT
 for threads in 1 8; do
     for signal in INT TERM; do
         for tenth in 2 5 8; do
@@ -70,6 +70,29 @@ for threads in 1 8; do
                 fail "SIG$signal on $threads threads: old files went missing: $(head -n 3 <<<"$missing")"
         done
     done
+done
+
+# Each request to stop, sent while one large file is being restored: the
+# file is whole or absent, and nothing temporary stays.
+make_file large/big.bin 67108864
+run 0 "zip the large file" ekzip zip -q large.ezp large
+ulimit -c 0 # SIGQUIT leaves no core file
+for signal in INT TERM HUP QUIT PIPE; do
+    checks=$((checks + 1))
+    rm -rf lg
+    "$PROGRAM" unzip -q -T 1 large.ezp -d lg >out 2>err </dev/null &
+    pid=$!
+    for _ in $(seq 100000); do
+        [ -d lg/large ] && break
+    done
+    kill -s "$signal" "$pid" 2>/dev/null
+    wait "$pid"
+    status=$?
+    [ "$status" -gt 128 ] || [ "$status" -eq 0 ] || fail "SIG$signal: exit status $status: $(cat err)"
+    leftovers=$(find lg -name '*.ekzip-tmp' 2>/dev/null | head -n 3)
+    [ -z "$leftovers" ] || fail "SIG$signal during a large file: temporary files left: $leftovers"
+    [ ! -e lg/large/big.bin ] || cmp -s large/big.bin lg/large/big.bin ||
+        fail "SIG$signal left a partial big.bin of $(stat -c %s lg/large/big.bin) bytes"
 done
 set +m
 

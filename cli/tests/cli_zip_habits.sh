@@ -244,6 +244,36 @@ run 1 "verify a damaged archive from standard input" bash -c '"$@" verify - <dam
     "${EMULATOR[@]}" "$PROGRAM"
 expect_in err "(standard input): damaged entry" "verify - names its input"
 run 0 "verify a sound one" bash -c '"$@" verify - <p.ezp' - "${EMULATOR[@]}" "$PROGRAM"
+# Nothing is kept on the disk on the way: a temporary folder that cannot be
+# written to does not matter, and a reader that stops early leaves nothing.
+mkdir -p private-tmp
+run 0 "zip to standard output with TMPDIR unwritable" bash -c \
+    'TMPDIR=$0/p.ezp TMP=$0/p.ezp "$@" zip -r - proj >tmpless.ezp' "$SCRATCH" \
+    "${EMULATOR[@]}" "$PROGRAM"
+cmp -s p.ezp tmpless.ezp || fail "zip - without a temporary folder writes another archive"
+run 0 "zip to a reader that stops early" bash -c \
+    'TMPDIR=$0/private-tmp "$@" zip -r - proj | head -c 100 >/dev/null; echo "${PIPESTATUS[0]}" >zip.status' \
+    "$SCRATCH" "${EMULATOR[@]}" "$PROGRAM"
+checks=$((checks + 1))
+[ "$(cat zip.status)" != 0 ] || fail "zip - into a closed pipe exits 0"
+[ -z "$(ls private-tmp)" ] || fail "zip - into a closed pipe left $(ls private-tmp)"
+[ -z "$(find . -name '*.ekzip-tmp')" ] || fail "zip - into a closed pipe left a temporary file"
+if [ "$UNDER_EMULATOR" = 0 ]; then
+    [ "$(cat zip.status)" -gt 128 ] || fail "zip - into a closed pipe ended with $(cat zip.status)"
+    [ ! -s err ] || fail "zip - into a closed pipe was not quiet: $(cat err)"
+fi
+# An empty standard input is a failed command before the pipe, not an archive.
+run 0 "a failed zip into unzip -" bash -c \
+    '"$@" zip -r - missing | "$@" unzip - -d nothing-here; echo "${PIPESTATUS[1]}" >unzip.status' \
+    - "${EMULATOR[@]}" "$PROGRAM"
+[ "$(cat unzip.status)" = 3 ] || fail "unzip - of an empty pipe exits $(cat unzip.status), not 3"
+expect_in err "no archive on standard input" "unzip - of an empty pipe says so"
+[ ! -e nothing-here ] || fail "unzip - of an empty pipe made its folder"
+for command in list verify; do
+    run 3 "$command - of an empty input" bash -c '"$@" '$command' - </dev/null' - \
+        "${EMULATOR[@]}" "$PROGRAM"
+    expect_in err "no archive on standard input" "$command - of an empty input says so"
+done
 if [ "$UNDER_EMULATOR" = 0 ] && command -v script >/dev/null; then
     checks=$((checks + 1))
     script -qec "'$PROGRAM' zip - proj/top.txt; echo status=\$?" /dev/null </dev/null >tty.txt 2>&1
