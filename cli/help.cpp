@@ -127,6 +127,11 @@ file. Names use this system's separator; control characters in them are
 shown as escapes (\r, \x1b). Nothing is decompressed, and lines appear as
 the archive is read. An ARCHIVE of "-" is read from standard input.
 
+A damaged archive (a header cut short or unsound, a payload that runs past
+the end of the archive) is listed up to the damage, which is named; the
+file it cuts is not listed, the total line says the listing is incomplete,
+and the exit status is 1, as for verify.
+
 Options:
   -v, --verbose   also show how many chunks hold each file
       --json      one JSON object per file and line, for scripts:

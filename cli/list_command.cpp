@@ -59,11 +59,14 @@ public:
         std::fflush(stdout); // each line as it is read, also into a pipe
     }
 
-    void End() const {
+    // complete is false when damage ended the walk before the archive's end.
+    void End(bool complete) const {
         if (json_)
             return;
         Rule();
         std::string count = std::to_string(files_) + (files_ == 1 ? " file" : " files");
+        if (!complete)
+            count += " (listing incomplete: the archive is damaged)";
         Row(length_, compressed_, "", count);
     }
 
@@ -108,7 +111,8 @@ int RunList(const Arguments& args, TerminalUi&, EventLog& events) {
     listing.Begin();
     ekzip::ListStoredFiles(operand.path().c_str(),
                            [&listing](const ekzip::StoredFile& file) { listing.File(file); });
-    listing.End();
+    // Damage is told as an event, naming the entry, as verify names it.
+    listing.End(events.damaged() == 0);
     return events.damaged() == 0 ? kExitSuccess : kExitFailure;
 }
 

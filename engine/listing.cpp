@@ -31,19 +31,24 @@ uint64_t ListStoredFiles(const char* path, const std::function<void(const Stored
             open.reset();
         }
     };
-    format::WalkEntryHeaders(archive,
-                             [&](const format::EntryHeader& header, const format::ChunkRef& chunk) {
-                                 if (chunk.index == 0) {
-                                     hand_over();
-                                     open.emplace();
-                                     open->entry_name = chunk.base;
-                                 } else if (!open || open->entry_name != chunk.base) {
-                                     return;
-                                 }
-                                 open->length += header.length;
-                                 open->compressed_length += header.compressed_length;
-                                 ++open->chunks;
-                             });
+    format::WalkEntryHeaders(
+        archive, [&](const format::EntryHeader& header, const format::ChunkRef& chunk, bool whole) {
+            if (chunk.index == 0) {
+                hand_over();
+                open.emplace();
+                open->entry_name = chunk.base;
+            } else if (!open || open->entry_name != chunk.base) {
+                return;
+            }
+            // A file whose bytes are not all there is damage, not a stored file.
+            if (!whole) {
+                open.reset();
+                return;
+            }
+            open->length += header.length;
+            open->compressed_length += header.compressed_length;
+            ++open->chunks;
+        });
     hand_over();
     return count;
 }

@@ -22,7 +22,11 @@ struct StoredFile {
 // each stored file to visit once its last chunk has been read, in archive
 // order; returns how many it handed. A chunk joins the file before it when
 // it carries that file's name, and is passed over otherwise, as it would
-// find no file on restoring. An archive that cannot be opened lists nothing.
+// find no file on restoring. Damage ends the walk and is reported as an
+// event (framework/events.h): a header cut short or unsound, or a payload
+// that runs past the end of the archive, whose file is not handed over,
+// since it cannot be restored. An archive that cannot be opened lists
+// nothing.
 EKZIP_API uint64_t ListStoredFiles(const char* path,
                                    const std::function<void(const StoredFile&)>& visit);
 

@@ -6,6 +6,7 @@
 #include "framework/event_report.h"
 
 #include <cstring>
+#include <string>
 
 namespace ekzip::format {
 
@@ -32,14 +33,36 @@ CekZipFileAttribute MakeRecord(const std::string& base, const EntryHeader& heade
 
 } // namespace
 
-void WalkEntryHeaders(const std::string& archive_path,
-                      const std::function<void(const EntryHeader&, const ChunkRef&)>& visit) {
+namespace {
+
+void ReportDamage(const std::string& entry_name, const char* reason) {
+    Event event;
+    event.kind = Event::Kind::kArchiveDamaged;
+    event.path = entry_name.c_str();
+    event.reason = reason;
+    ReportEvent(event);
+}
+
+} // namespace
+
+void WalkEntryHeaders(const std::string& archive_path, const HeaderVisit& visit) {
     const uint64_t archive_size = ArchiveSize(archive_path);
     ArchiveReader reader(archive_path);
     EntryHeader header;
     HeaderRead read;
     while ((read = reader.ReadEntryHeader(header)) == HeaderRead::kEntry) {
-        visit(header, SplitChunkName(header.name));
+        const uint64_t left =
+            archive_size > reader.Position() ? archive_size - reader.Position() : 0;
+        const bool whole = header.compressed_length <= left;
+        visit(header, SplitChunkName(header.name), whole);
+        if (!whole) {
+            // Every later read would meet the end of the file.
+            const std::string reason =
+                "payload cut short: " + std::to_string(header.compressed_length) +
+                " bytes declared, " + std::to_string(left) + " left";
+            ReportDamage(header.name, reason.c_str());
+            return;
+        }
         // A sound header has both numbers 0 or neither, so this skips what
         // extraction reads.
         reader.Skip(header.compressed_length);
@@ -47,19 +70,15 @@ void WalkEntryHeaders(const std::string& archive_path,
             break;
     }
     // The walk ends at damage, as every reader's does, and tells it.
-    if (read == HeaderRead::kDamaged || read == HeaderRead::kCutShort) {
-        Event event;
-        event.kind = Event::Kind::kArchiveDamaged;
-        event.path = header.name.c_str();
-        event.reason = read == HeaderRead::kDamaged ? header.damage : "header cut short";
-        ReportEvent(event);
-    }
+    if (read == HeaderRead::kDamaged || read == HeaderRead::kCutShort)
+        ReportDamage(header.name,
+                     read == HeaderRead::kDamaged ? header.damage : "header cut short");
 }
 
 int ListArchive(const std::string& archive_path,
                 const std::function<void(CekZipFileAttribute&)>& add) {
     int count = 0;
-    WalkEntryHeaders(archive_path, [&](const EntryHeader& header, const ChunkRef& chunk) {
+    WalkEntryHeaders(archive_path, [&](const EntryHeader& header, const ChunkRef& chunk, bool) {
         if (chunk.index != 0)
             return;
         CekZipFileAttribute record = MakeRecord(chunk.base, header);

@@ -12,13 +12,18 @@
 namespace ekzip::format {
 
 // Hands every entry's header and its chunk reference to visit, in archive
-// order, reading headers only and skipping payloads. An archive that cannot
-// be opened has no entries.
-void WalkEntryHeaders(const std::string& archive_path,
-                      const std::function<void(const EntryHeader&, const ChunkRef&)>& visit);
+// order, reading headers only and skipping payloads; whole is false for an
+// entry whose payload runs past the end of the archive, the last one
+// handed. Damage (such a payload, or a header cut short or unsound) ends the
+// walk and is reported as an event. An archive that cannot be opened has no
+// entries.
+using HeaderVisit = std::function<void(const EntryHeader&, const ChunkRef&, bool whole)>;
+void WalkEntryHeaders(const std::string& archive_path, const HeaderVisit& visit);
 
 // Hands the record of every stored file, in archive order, to add; returns
-// how many it handed. An archive that cannot be opened lists nothing.
+// how many it handed. An entry of chunk index 0 whose payload is cut short
+// still gives its record, with its declared numbers. An archive that cannot be opened lists
+// nothing.
 int ListArchive(const std::string& archive_path,
                 const std::function<void(CekZipFileAttribute&)>& add);
 

@@ -6,6 +6,7 @@
 #include "engine/stored_files.h"
 
 #include "support/archive_bytes.h"
+#include "support/recorded_events.h"
 #include "support/scratch.h"
 #include "support/zip_run.h"
 
@@ -253,6 +254,29 @@ TEST(ListStoredFilesTest, OneRecordPerFileWithItsChunksSummed) {
     EXPECT_EQ(ekzip::ListStoredFiles((dir / "missing.ezp").c_str(),
                                      [](const ekzip::StoredFile&) { FAIL(); }),
               0u);
+}
+
+TEST(ListStoredFilesTest, AFileCutByTheEndOfTheArchiveIsDamageNotAFile) {
+    ScratchDir dir;
+    std::string plain = ekzip::testing::EntryBytes("small.txt", "small");
+    std::string chunked = ekzip::testing::ChunkedEntryBytes(
+        "big.bin", ekzip::testing::RandomBytes(2 * ChunkSize + 5), ChunkSize);
+    // Cut inside the first chunk's payload, and inside the last one's.
+    const size_t first_payload_end = chunked.find("big.bin##1##");
+    for (size_t cut_at : {first_payload_end - 100, chunked.size() - 1}) {
+        SCOPED_TRACE(cut_at);
+        ekzip::testing::WriteFile(dir / "cut.ezp", plain + chunked.substr(0, cut_at));
+        ekzip::testing::RecordedEvents events;
+        std::vector<std::string> names;
+        uint64_t count =
+            ekzip::ListStoredFiles((dir / "cut.ezp").c_str(), [&](const ekzip::StoredFile& f) {
+                names.push_back(f.entry_name);
+            });
+        EXPECT_EQ(count, 1u);
+        EXPECT_EQ(names, (std::vector<std::string>{"small.txt"}));
+        ASSERT_EQ(events.Count(ekzip::Event::Kind::kArchiveDamaged), 1u);
+        EXPECT_EQ(events.events[0].path.substr(0, 7), "big.bin");
+    }
 }
 
 class ArchiveOutputTest : public ::testing::Test {

@@ -126,6 +126,20 @@ TEST_F(ListingTest, HeaderCutShortDropsOnlyThatEntry) {
     EXPECT_STREQ(list.GetTail().EntryName, "b.txt");
 }
 
+TEST_F(ListingTest, APayloadCutShortKeepsItsRecordAndTellsTheDamage) {
+    // The host's records stay as they always were: the cut entry is listed
+    // with its declared numbers. The damage is told as an event.
+    ekzip::testing::RecordedEvents events;
+    std::string cut = EntryBytes("cut.bin", ekzip::testing::RandomBytes(5000));
+    std::string archive = EntryBytes("first.txt", "1") + cut.substr(0, cut.size() - 10);
+    ASSERT_EQ(List(archive), 2);
+    EXPECT_STREQ(list.GetTail().EntryName, "cut.bin");
+    EXPECT_EQ(list.GetTail().Length, 5000u);
+    ASSERT_EQ(events.events.size(), 1u);
+    EXPECT_EQ(events.events[0].kind, ekzip::Event::Kind::kArchiveDamaged);
+    EXPECT_EQ(events.events[0].path, "cut.bin");
+}
+
 TEST_F(ListingTest, StopsAtADamagedHeader) {
     // Length 0 with a payload would hide entries in it; the listing stops
     // there, as extraction and verify do, and tells the damage.

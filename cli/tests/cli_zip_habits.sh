@@ -175,6 +175,23 @@ expect_in out '"length":2621445,' "--json has the whole length"
 expect_in out '"chunks":3}' "--json has the chunk count"
 expect_in out "{\"name\":\"proj${S//\\/\\\\}doc${S//\\/\\\\}b.txt\"" "--json names the file"
 
+# An archive cut inside a payload is damage to list as to verify, from a
+# file and from a pipe: the cut file is named, not listed, and the total
+# says the listing is incomplete.
+read -r offset length < <(payload_of p.ezp 'proj\big.bin')
+head -c $((offset + 1000)) p.ezp >cut.ezp
+for how in file pipe; do
+    if [ "$how" = file ]; then
+        run 1 "list a cut archive" ekzip list cut.ezp
+    else
+        run 1 "list a cut archive from a pipe" bash -c '"$@" list - <cut.ezp' - \
+            "${EMULATOR[@]}" "$PROGRAM"
+    fi
+    expect_in err "damaged entry proj\big.bin##0##: payload cut short" "list of a $how names the cut"
+    expect_in out "listing incomplete" "the total of a cut $how says it is incomplete"
+    expect_not_in out "big.bin" "list of a $how does not list the cut file"
+done
+
 # Names with control characters are shown escaped, never obeyed, whether
 # the name is listed or refused (Windows names cannot hold them).
 if [ "$UNDER_EMULATOR" = 0 ]; then
