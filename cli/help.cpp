@@ -31,7 +31,8 @@ on standard input" (exit status 3).
 
 Exit status: 0 success; 1 the work failed (a file was left out or not
 restored, verify found damage); 2 the command line was wrong; 3 a file error
-stopped the work (its path and cause are shown). Messages go to standard
+stopped the work (its path and cause are shown), or standard input held no
+archive. Messages go to standard
 error and name the file concerned.
 )";
 
