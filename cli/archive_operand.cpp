@@ -55,8 +55,10 @@ std::string ArchiveOperand::shown() const {
 ArchiveOperand::~ArchiveOperand() {
     if (!stream_ || use_ == Use::kWrite)
         return;
-    RemoveOnInterrupt(nullptr);
+    // Removed before it is forgotten, so that an interruption in between
+    // finds nothing left to remove rather than leaving it.
     std::remove(path_.c_str());
+    RemoveOnInterrupt(nullptr);
 }
 
 ekzip::ArchiveOutput ArchiveOperand::StandardOutput() {
