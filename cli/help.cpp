@@ -46,8 +46,8 @@ itself. Each file is stored under the path typed for it, relative to the
 current folder, as zip and tar do: "zip -r p.ekz proj" stores proj\doc\b.txt,
 and "cd proj && zip -r ../p.ekz ." stores doc\b.txt. An absolute FILESPEC is
 stored without its leading separator (and drive); "/" is the root folder; a
-FILESPEC with a ".." part, and an empty one, are refused. How many .mdf and .ldf files (database and log files) were left
-out is told once.
+FILESPEC with a ".." part, and an empty one, are refused. How many .mdf and
+.ldf files (database and log files) were left out is told once.
 
 Options:
   -r, --recurse            descend into subfolders; with -r a file name is a
@@ -75,8 +75,9 @@ Options:
 
 An ARCHIVE of "-" writes the archive to standard output, which must not be
 a terminal, as its entries are made: nothing is kept on the disk, and a
-reader that stops early ends zip quietly (SIGPIPE). A FILESPEC that selects nothing stops the command before
-anything is written. Exit status 1 when a file could not be packed (it is named, with the cause).
+reader that stops early ends zip quietly (SIGPIPE). A FILESPEC that selects
+nothing stops the command before anything is written. Exit status 1 when a
+file could not be packed (it is named, with the cause).
 
 An archive keeps each file's contents under its stored name and nothing
 else: no modification times, no permission bits, no empty folders. Links
