@@ -83,9 +83,16 @@ std::string ToFileString(const std::string& typed) {
     return file_string;
 }
 
-bool IsBareRoot(const std::string& file_string) {
-    return !file_string.empty() &&
-           file_string.find_first_not_of(std::string(1, kSeparator) + "/") == std::string::npos;
+std::optional<std::string> PartInBareRoot(const std::string& file_string) {
+    size_t part_at = 0;
+    while (part_at < file_string.size() && IsSeparator(file_string[part_at]))
+        ++part_at;
+    if (part_at == 0)
+        return std::nullopt;
+    for (size_t i = part_at; i < file_string.size(); ++i)
+        if (IsSeparator(file_string[i]))
+            return std::nullopt;
+    return file_string.substr(part_at);
 }
 
 std::string ToFolderPath(const std::string& typed) {

@@ -4,6 +4,7 @@
 // its folder is packed, and -x removes exactly what a FILESPEC added.
 #pragma once
 
+#include <optional>
 #include <string>
 
 namespace ekzip::cli {
@@ -26,10 +27,11 @@ std::string ToAbsolutePath(const std::string& typed);
 // existing folder.
 std::string ToFileString(const std::string& typed);
 
-// Whether a resolved file string is a root without a drive ("/", or a lone
-// backslash on Windows): nothing but separators, which the engine would
-// trim away and read as the current folder.
-bool IsBareRoot(const std::string& file_string);
+// For a resolved file string directly in a root without a drive ("/x*",
+// "/", or the same with a lone backslash on Windows), its last part ("x*",
+// or empty): the engine would trim that folder of nothing but separators
+// away and look in the current folder. Nothing for any other file string.
+std::optional<std::string> PartInBareRoot(const std::string& file_string);
 
 // A folder argument, resolved, without a trailing separator (a root keeps
 // its own).

@@ -45,8 +45,8 @@ the files directly in it, or its whole tree with -r. The archive never packs
 itself. Each file is stored under the path typed for it, relative to the
 current folder, as zip and tar do: "zip -r p.ekz proj" stores proj\doc\b.txt,
 and "cd proj && zip -r ../p.ekz ." stores doc\b.txt. An absolute FILESPEC is
-stored without its leading separator (and drive); "/" is the root folder; a
-FILESPEC with a ".." part, and an empty one, are refused. How many .mdf and
+stored without its leading separator (and drive); "/" is the root folder,
+also in "/*.txt"; a FILESPEC with a ".." part, and an empty one, are refused. How many .mdf and
 .ldf files (database and log files) were left out is told once.
 
 Options:

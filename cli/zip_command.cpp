@@ -71,22 +71,27 @@ struct FileString {
     int recurse;
 };
 
-// What the engine is given for a FILESPEC. The root is given as its files
-// and, when recursing, its folders, since the engine reads a folder of
-// nothing but separators as the current folder. A file below the root is
-// never given with recursion, which would make it a pattern for a tree.
+// What the engine is given for a FILESPEC. One whose folder is the root is
+// given as the root's files that its pattern selects and, when recursing,
+// as the same pattern in each of the root's folders, since the engine reads
+// a folder of nothing but separators as the current folder. A file in the
+// root is never given with recursion, which would make it a pattern again.
 std::vector<FileString> FileStringsFor(const std::string& typed, int recurse) {
     std::string file_string = ToFileString(typed);
-    if (!IsBareRoot(file_string))
+    std::optional<std::string> in_root = PartInBareRoot(file_string);
+    if (!in_root)
         return {{file_string, recurse}};
+    const std::string& pattern = *in_root;
     const std::string root(1, kSeparator);
     std::vector<FileString> below;
     for (const std::string& name : FolderNames(root)) {
         std::string path = root + name;
-        if (!IsFolder(path))
+        if (IsFolder(path)) {
+            if (recurse)
+                below.push_back({path + kSeparator + pattern, recurse});
+        } else if (pattern.empty() || ekzip::MatchesEntryName(name.c_str(), pattern.c_str())) {
             below.push_back({path, 0});
-        else if (recurse)
-            below.push_back({path + kSeparator, recurse});
+        }
     }
     return below;
 }

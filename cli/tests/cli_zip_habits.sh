@@ -57,16 +57,17 @@ run 2 "a FILESPEC with .." bash -c 'cd proj && "$@" zip ../up.ezp ../other/top.t
 expect_in err "'..'" "the refusal says why"
 [ -e up.ezp ] && fail "a refused FILESPEC wrote an archive"
 
-# "/" and "//" name the root folder, never the current one.
+# "/" and "//" name the root folder, never the current one, and so does
+# the folder of a pattern there.
 make_file here/only-here.txt 10 text
 root_file=$(find / -maxdepth 1 -type f -readable 2>/dev/null | head -n 1)
-for root in / //; do
+for root in / // '/only-here*'; do
     rm -f root.ezp
     checks=$((checks + 1))
     (cd here && ekzip zip ../root.ezp "$root") >out 2>err
     got=$(names_of root.ezp 2>/dev/null)
     case " $got " in *only-here.txt*) fail "zip A $root packed the current folder: $got" ;; esac
-    if [ -n "$root_file" ]; then
+    if [ -n "$root_file" ] && [ "$root" != '/only-here*' ]; then
         case " $got " in
         *" ${root_file#/} "*) ;;
         *) fail "zip A $root does not store ${root_file#/}: '$got' $(cat err)" ;;
