@@ -46,8 +46,9 @@ itself. Each file is stored under the path typed for it, relative to the
 current folder, as zip and tar do: "zip -r p.ekz proj" stores proj\doc\b.txt,
 and "cd proj && zip -r ../p.ekz ." stores doc\b.txt. An absolute FILESPEC is
 stored without its leading separator (and drive); "/" is the root folder,
-also in "/*.txt"; a FILESPEC with a ".." part, and an empty one, are refused. How many .mdf and
-.ldf files (database and log files) were left out is told once.
+also in "/*.txt"; a FILESPEC with a ".." part, and an empty one, are
+refused. How many .mdf and .ldf files (database and log files) were left
+out is told once.
 
 Options:
   -r, --recurse            descend into subfolders; with -r a file name is a
