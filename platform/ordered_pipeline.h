@@ -7,6 +7,8 @@
 // while it waits for its turn.
 #pragma once
 
+#include "platform/thread_start.h"
+
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -14,6 +16,8 @@
 #include <exception>
 #include <functional>
 #include <mutex>
+#include <new>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -34,15 +38,36 @@ public:
     using HeldAfterWork = std::function<size_t(const Job&)>;
 
     // threads of 1 or less does every job on the calling thread at Submit.
+    // When the system starts fewer workers than asked, the pipeline runs
+    // with those it has; with none, as with one thread.
     // A job may pass max_bytes_in_flight on its own; it then runs alone.
     // Without held_after_work a job counts its bytes until it is delivered.
     OrderedPipeline(unsigned threads, size_t max_bytes_in_flight, Work work,
                     HeldAfterWork held_after_work = nullptr)
         : work_(std::move(work)), held_after_work_(std::move(held_after_work)),
           max_bytes_(max_bytes_in_flight) {
-        for (unsigned i = 0; threads > 1 && i < threads; ++i)
-            workers_.emplace_back([this] { RunWorker(); });
+        if (threads <= 1)
+            return;
+        try {
+            workers_.reserve(threads);
+        } catch (const std::bad_alloc&) {
+            return;
+        }
+        for (unsigned i = 0; i < threads; ++i) {
+            // A thread that cannot start must not unwind the constructor:
+            // the workers already running would be destroyed joinable.
+            try {
+                workers_.push_back(StartThread([this] { RunWorker(); }));
+            } catch (const std::system_error&) {
+                break;
+            } catch (const std::bad_alloc&) {
+                break;
+            }
+        }
     }
+
+    // Workers started, 0 when every job runs on the calling thread.
+    size_t WorkerCount() const { return workers_.size(); }
 
     // Stops the workers; jobs not yet delivered are dropped unseen.
     ~OrderedPipeline() {

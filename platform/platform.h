@@ -209,6 +209,10 @@ void AllowPendingCreationForTesting();
 // max_bytes more bytes were written through it; UINT64_MAX removes the
 // budget.
 void SetWriteBudgetForTesting(uint64_t max_bytes);
+// Test hook: the nth worker thread started from now (1: the next) fails to
+// start, as when the system is out of threads or address space; 0 removes
+// the fault.
+void SetThreadStartFailureForTesting(unsigned nth);
 
 // What a failed opening means, in a few words ("no such file", "path too
 // long", "not a regular file"...), for reports of a left-out file.

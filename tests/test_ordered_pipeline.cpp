@@ -1,6 +1,8 @@
 // Jobs done side by side and handed back in order, within a cap on bytes.
 #include "platform/ordered_pipeline.h"
 
+#include "support/test_hooks.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -43,6 +45,32 @@ TEST(OrderedPipeline, DeliversInSubmitOrderForAnyThreadCount) {
         for (int i = 0; i < 60; ++i)
             expected[i] = i;
         EXPECT_EQ(delivered, expected) << threads << " threads";
+    }
+}
+
+// A worker the system refuses leaves the pipeline with those started before
+// it, the calling thread alone when it was the first; every job is still
+// done and delivered in order.
+TEST(OrderedPipeline, RunsWithTheWorkersThatStartedWhenOneCannotStart) {
+    struct Case {
+        unsigned failing_start;
+        size_t workers;
+    };
+    for (const Case& c : {Case{1, 0}, Case{2, 1}, Case{5, 4}}) {
+        ekzip::testing::ThreadStartFailure refused(c.failing_start);
+        OrderedPipeline<Job> pipeline(8, 1000, SlowerWhenEarlier);
+        EXPECT_EQ(pipeline.WorkerCount(), c.workers) << "start " << c.failing_start;
+        std::vector<int> delivered;
+        auto deliver = [&](Job& job) {
+            EXPECT_EQ(job.result, job.index * 3);
+            delivered.push_back(job.index);
+        };
+        for (int i = 0; i < 30; ++i)
+            pipeline.Submit(Job{i, 10}, 10, deliver);
+        pipeline.Finish(deliver);
+        ASSERT_EQ(delivered.size(), 30u) << "start " << c.failing_start;
+        for (int i = 0; i < 30; ++i)
+            EXPECT_EQ(delivered[i], i);
     }
 }
 

@@ -3,6 +3,7 @@
 // the same restored files.
 #include "engine/ekzip_engine.h"
 #include "engine/engine_options.h"
+#include "format/verify.h"
 #include "framework/events.h"
 #include "platform/platform.h"
 
@@ -19,6 +20,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -355,6 +357,97 @@ TEST(Threads, RestoredTreeIsTheSameForAnyThreadCount) {
     ASSERT_EQ(trees[0].size(), 45u);
     EXPECT_TRUE(trees[1] == trees[0]);
     EXPECT_TRUE(trees[2] == trees[0]);
+}
+
+// Each restored file with its bytes, after restoring archive into out.
+std::vector<std::string> RestoredTree(const std::string& archive, const std::string& out,
+                                      unsigned threads) {
+    CekZipEngine engine(archive.c_str(), ModeRelativePaths);
+    ekzip::SetThreadCount(engine, threads);
+    std::vector<std::string> tree{"result " + std::to_string(engine.Unzip(out.c_str()))};
+    for (const std::string& name : FilesBelow(out))
+        tree.push_back(name + "=" + ReadFile(out + "/" + name));
+    return tree;
+}
+
+// A worker the system cannot start leaves the run with the threads it has,
+// the calling thread alone when the first one fails: the same archive, the
+// same restored tree, the same check.
+TEST(Threads, AWorkerThatCannotStartLeavesTheRunOfFewerThreads) {
+    ScratchDir dir;
+    ScriptedUi ui;
+    MakeMixedTree(dir);
+    const ZipRun serial = ZipWithThreads(dir, 1, ModeRelativePaths, false);
+    const std::string archive = dir / "t1.ekz";
+    const std::vector<std::string> serial_tree = RestoredTree(archive, dir / "serial", 1);
+    ASSERT_EQ(serial_tree.size(), 46u);
+    for (unsigned failing : {1u, 2u, 5u}) {
+        SCOPED_TRACE(failing);
+        const std::string run_name = std::to_string(failing);
+        {
+            ThreadStartFailure refused(failing);
+            const ZipRun run = ZipWithThreads(dir, 8, ModeRelativePaths, false);
+            EXPECT_EQ(run.result, 1);
+            EXPECT_TRUE(run.archive == serial.archive);
+        }
+        {
+            ThreadStartFailure refused(failing);
+            EXPECT_TRUE(RestoredTree(archive, dir / ("out" + run_name), 8) == serial_tree);
+        }
+        ThreadStartFailure refused(failing);
+        EXPECT_TRUE(ekzip::VerifyArchive(archive.c_str(), 8).ok());
+    }
+}
+
+// Under a real ceiling on the address space many threads' stacks cannot
+// all be had. The process lives on: each run ends as a run of fewer threads
+// would, or, when memory runs out beside the stacks, with the framework's
+// memory exception, the old archive whole and no temporary file beside it.
+TEST(Threads, ManyThreadsUnderAnAddressSpaceCeilingEndAsFewerWould) {
+    struct Context {
+        std::string tree;
+        std::string archive;
+        std::string expected;
+        std::string out;
+    };
+    ScratchDir dir;
+    ScriptedUi ui;
+    MakeMixedTree(dir);
+    const ZipRun serial = ZipWithThreads(dir, 1, ModeRelativePaths, false);
+    WriteFile(dir / "ceiling.ekz", "old archive");
+    Context context{dir / "tree" + platform::kPathSeparator, dir / "ceiling.ekz", serial.archive,
+                    dir / "out"};
+    std::optional<int> result = platform::RunUnderMemoryCeilingForTesting(
+        128u << 20,
+        [](void* opaque) {
+            const Context& c = *static_cast<Context*>(opaque);
+            try {
+                CekZipEngine zip(c.archive.c_str(), ModeRelativePaths);
+                ekzip::SetThreadCount(zip, 64);
+                zip.AddFile(CString(c.tree.c_str()), 1);
+                if (zip.Zip() != 1 || ReadFile(c.archive) != c.expected)
+                    return 1;
+            } catch (CMemoryException* e) {
+                e->Delete();
+                return ReadFile(c.archive) == "old archive" ? 10 : 2;
+            }
+            try {
+                CekZipEngine unzip(c.archive.c_str(), ModeRelativePaths);
+                ekzip::SetThreadCount(unzip, 64);
+                if (unzip.Unzip(c.out.c_str()) != 1 || FilesBelow(c.out).size() != 45u)
+                    return 3;
+            } catch (CMemoryException* e) {
+                e->Delete();
+                return 11;
+            }
+            return 0;
+        },
+        &context);
+    if (!result)
+        GTEST_SKIP() << "no memory ceiling in this build";
+    EXPECT_TRUE(*result == 0 || *result >= 10) << *result;
+    for (const std::string& name : FilesBelow(dir.path()))
+        EXPECT_EQ(name.find(platform::kReplacementSuffix), std::string::npos) << name;
 }
 
 } // namespace

@@ -71,4 +71,13 @@ public:
     WriteBudget& operator=(const WriteBudget&) = delete;
 };
 
+// The nth worker thread started from now fails to start while this lives.
+class ThreadStartFailure {
+public:
+    explicit ThreadStartFailure(unsigned nth) { platform::SetThreadStartFailureForTesting(nth); }
+    ~ThreadStartFailure() { platform::SetThreadStartFailureForTesting(0); }
+    ThreadStartFailure(const ThreadStartFailure&) = delete;
+    ThreadStartFailure& operator=(const ThreadStartFailure&) = delete;
+};
+
 } // namespace ekzip::testing
