@@ -112,14 +112,14 @@ void CekZipEngine::UnCompressData(CString target) {
         UINT got;
         while ((got = archive.Read(buffer.get(), static_cast<UINT>(block_size))) > 0)
             out.Write(buffer.get(), got);
+        out.Close();
     } catch (...) {
-        // A damaged archive or a failed write leaves no half-made file.
+        // A damaged archive or a failed write or close leaves no half-made file.
         out.Abort();
         platform::RemoveFile(target.str());
         throw;
     }
     archive.Close();
-    out.Close();
 }
 
 void CekZipEngine::DoUnzip1(CString target) {

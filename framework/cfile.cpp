@@ -136,9 +136,17 @@ ULONGLONG CFile::GetLengthAtOpen() const {
     return length_at_open_ ? *length_at_open_ : GetLength();
 }
 
-// Closing a file that is not open has nothing to do.
+// Closing a file that is not open has nothing to do. A close that fails (a
+// late write error) raises as a failed write does, the handle released.
 void CFile::Close() {
-    Abort();
+    if (handle_ == kNoHandle)
+        return;
+    const std::intptr_t handle = handle_;
+    handle_ = kNoHandle;
+    length_at_open_.reset();
+    platform::FileError failure;
+    if (!platform::CloseFile(handle, failure))
+        AfxThrowFileException(failure.cause, failure.os_error, path_);
 }
 
 void CFile::Abort() {

@@ -48,6 +48,7 @@ public:
     // The length the file had when Open succeeded, where the system told it
     // while opening; otherwise asked now, as GetLength does.
     ULONGLONG GetLengthAtOpen() const;
+    // A close that fails leaves as CFileException*, the file closed anyway.
     virtual void Close();
     // Closes without throwing, whatever the state.
     virtual void Abort();

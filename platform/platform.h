@@ -136,7 +136,13 @@ struct FileState {
 };
 // Empty when the system cannot tell.
 std::optional<FileState> GetFileState(FileHandle file);
+// Closes a file whose close has nothing to say that matters: one only read,
+// or one given up.
 void CloseFile(FileHandle file);
+// Closes a file, reporting what the system reports on the way (a late write
+// error, a full disk or quota on a network file system). The handle is
+// released either way.
+bool CloseFile(FileHandle file, FileError& error);
 
 // Copies a file, replacing the target when it exists.
 bool CopyFileReplacing(const std::string& from, const std::string& to);
@@ -209,6 +215,10 @@ void AllowPendingCreationForTesting();
 // max_bytes more bytes were written through it; UINT64_MAX removes the
 // budget.
 void SetWriteBudgetForTesting(uint64_t max_bytes);
+// Test hook: from now on every file written through WriteFile fails, with
+// this cause, when it is closed (its handle is released all the same); 0
+// removes the fault.
+void SetCloseFailureForTesting(int cause);
 // Test hook: the nth worker thread started from now (1: the next) fails to
 // start, as when the system is out of threads or address space; 0 removes
 // the fault.

@@ -2,6 +2,7 @@
 
 #include "platform/platform.h"
 #include "support/scratch.h"
+#include "support/test_hooks.h"
 
 #include <gtest/gtest.h>
 
@@ -174,6 +175,35 @@ TEST(CFileIo, ErrorsThrowCFileException) {
         e->Delete();
     }
     EXPECT_TRUE(threw) << "read from a closed file";
+}
+
+// A close that fails is a file error of that file, as a failed write is; the
+// file is closed all the same. A file only read has nothing to lose.
+TEST(CFileClose, AFailedCloseRaisesWithItsCauseAndStillCloses) {
+    ScratchDir dir;
+    const std::string written = dir / "written.bin";
+    const std::string read = dir / "read.bin";
+    WriteFile(read, "only read");
+    ekzip::testing::CloseFailure fault(CFileException::hardIO);
+    CFile out(written.c_str(), CFile::modeCreate | CFile::modeWrite);
+    out.Write("bytes", 5);
+    CFile in(read.c_str(), CFile::modeRead);
+    char buffer[4];
+    in.Read(buffer, sizeof buffer);
+    int cause = 0;
+    std::string named;
+    try {
+        out.Close();
+    } catch (CFileException* e) {
+        cause = e->m_cause;
+        named = e->m_strFileName.str();
+        e->Delete();
+    }
+    EXPECT_EQ(cause, CFileException::hardIO);
+    EXPECT_EQ(named, written);
+    EXPECT_FALSE(out.IsOpen());
+    out.Close(); // closed already: nothing more to report
+    EXPECT_NO_THROW(in.Close());
 }
 
 TEST(CMemFileGrowth, KeepsWhatWasWrittenAcrossGrowSteps) {

@@ -67,6 +67,7 @@ struct Failure {
     std::function<std::shared_ptr<void>(const std::string& archive)> arrange;
     int result;       // what Zip returns, when it returns
     int thrown_cause; // the CFileException's cause, 0 when none is thrown
+    int mode = 0;     // beside ModeShowMessages
 };
 
 } // namespace
@@ -82,6 +83,13 @@ TEST(ZipReplacement, FailedRunKeepsTheOldArchiveAndLeavesNoTemporaryFile) {
          0, CFileException::accessDenied},
         {"no memory", [](const std::string&) { return std::make_shared<AllocationLimit>(1000); }, 0,
          0},
+        // A late write-back error, as network and quota-limited file systems report it.
+        {"the new archive's close fails",
+         [](const std::string&) { return std::make_shared<CloseFailure>(CFileException::hardIO); },
+         0, CFileException::hardIO},
+        {"the new archive's close fails, synced",
+         [](const std::string&) { return std::make_shared<CloseFailure>(CFileException::hardIO); },
+         0, CFileException::hardIO, ModeSyncArchive},
     };
     for (bool legacy : {false, true}) {
         for (const Failure& failure : failures) {
@@ -93,7 +101,7 @@ TEST(ZipReplacement, FailedRunKeepsTheOldArchiveAndLeavesNoTemporaryFile) {
             WriteFile(archive, old_bytes);
             WriteFile(dir / "a.txt", std::string(2000, 'a'));
             WriteFile(dir / "b.bin", RandomBytes(200000, 4));
-            LegacyZip engine(CString(archive), ModeShowMessages);
+            LegacyZip engine(CString(archive), ModeShowMessages | failure.mode);
             engine.GetFileList().AddTail((dir / "a.txt").c_str());
             engine.GetFileList().AddTail((dir / "b.bin").c_str());
 

@@ -1,3 +1,4 @@
+#include "platform/close_fault.h"
 #include "platform/fuzz_guard.h"
 #include "platform/open_faults.h"
 #include "platform/platform.h"
@@ -165,6 +166,7 @@ bool WriteFile(FileHandle file, const void* buffer, size_t count, FileError& err
     const char* from = static_cast<const char*>(buffer);
     const size_t wanted = count;
     count = WritableBytes(count); // what a test's budget lets through
+    NoteWrittenForTesting(file);
     while (count > 0) {
         ssize_t put = write(static_cast<int>(file), from, count);
         if (put < 0 && errno == EINTR)
@@ -222,8 +224,22 @@ std::optional<FileState> GetFileState(FileHandle file) {
 }
 
 void CloseFile(FileHandle file) {
-    if (file != kNoFile)
-        close(static_cast<int>(file));
+    FileError ignored;
+    CloseFile(file, ignored);
+}
+
+bool CloseFile(FileHandle file, FileError& error) {
+    if (file == kNoFile)
+        return true;
+    FileError fault;
+    const bool fails_for_testing = CloseFailsForTesting(file, fault);
+    // A close interrupted by a signal has still released the descriptor.
+    if (close(static_cast<int>(file)) != 0 && errno != EINTR) {
+        error = ErrnoFailure();
+        return false;
+    }
+    error = fault;
+    return !fails_for_testing;
 }
 
 bool RemoveFile(const std::string& path) {

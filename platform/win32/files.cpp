@@ -1,3 +1,4 @@
+#include "platform/close_fault.h"
 #include "platform/fuzz_guard.h"
 #include "platform/open_faults.h"
 #include "platform/platform.h"
@@ -112,6 +113,7 @@ bool WriteFile(FileHandle file, const void* buffer, size_t count, FileError& err
     const char* from = static_cast<const char*>(buffer);
     const size_t wanted = count;
     count = WritableBytes(count); // what a test's budget lets through
+    NoteWrittenForTesting(file);
     while (count > 0) {
         DWORD wanted = static_cast<DWORD>(std::min<size_t>(count, 0x7FFFFFFF));
         DWORD put = 0;
@@ -174,8 +176,21 @@ std::optional<FileState> GetFileState(FileHandle file) {
 }
 
 void CloseFile(FileHandle file) {
-    if (file != kNoFile)
-        CloseHandle(ToHandle(file));
+    FileError ignored;
+    CloseFile(file, ignored);
+}
+
+bool CloseFile(FileHandle file, FileError& error) {
+    if (file == kNoFile)
+        return true;
+    FileError fault;
+    const bool fails_for_testing = CloseFailsForTesting(file, fault);
+    if (!CloseHandle(ToHandle(file))) {
+        error = LastErrorFailure();
+        return false;
+    }
+    error = fault;
+    return !fails_for_testing;
 }
 
 bool CopyFileReplacing(const std::string& from, const std::string& to) {

@@ -71,6 +71,15 @@ public:
     WriteBudget& operator=(const WriteBudget&) = delete;
 };
 
+// Files written while this lives fail with cause when they are closed.
+class CloseFailure {
+public:
+    explicit CloseFailure(int cause) { platform::SetCloseFailureForTesting(cause); }
+    ~CloseFailure() { platform::SetCloseFailureForTesting(0); }
+    CloseFailure(const CloseFailure&) = delete;
+    CloseFailure& operator=(const CloseFailure&) = delete;
+};
+
 // The nth worker thread started from now fails to start while this lives.
 class ThreadStartFailure {
 public:

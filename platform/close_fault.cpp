@@ -1,0 +1,45 @@
+#include "platform/close_fault.h"
+
+#include <algorithm>
+#include <atomic>
+#include <mutex>
+#include <vector>
+
+namespace ekzip::platform {
+
+namespace {
+
+std::atomic<int> close_fault_cause{0};
+std::mutex written_mutex;
+std::vector<FileHandle> written; // few: only while a test sets the fault
+
+} // namespace
+
+void NoteWrittenForTesting(FileHandle file) {
+    if (close_fault_cause.load(std::memory_order_relaxed) == 0)
+        return;
+    std::lock_guard<std::mutex> lock(written_mutex);
+    if (std::find(written.begin(), written.end(), file) == written.end())
+        written.push_back(file);
+}
+
+bool CloseFailsForTesting(FileHandle file, FileError& error) {
+    const int cause = close_fault_cause.load(std::memory_order_relaxed);
+    if (cause == 0)
+        return false;
+    std::lock_guard<std::mutex> lock(written_mutex);
+    auto at = std::find(written.begin(), written.end(), file);
+    if (at == written.end())
+        return false;
+    written.erase(at);
+    error = {cause, 0};
+    return true;
+}
+
+void SetCloseFailureForTesting(int cause) {
+    std::lock_guard<std::mutex> lock(written_mutex);
+    written.clear();
+    close_fault_cause.store(cause, std::memory_order_relaxed);
+}
+
+} // namespace ekzip::platform
