@@ -31,9 +31,9 @@ on standard input" (exit status 3).
 
 Exit status: 0 success; 1 the work failed (a file was left out or not
 restored, verify found damage); 2 the command line was wrong; 3 a file error
-stopped the work (its path and cause are shown), or standard input held no
-archive. Messages go to standard
-error and name the file concerned.
+(its path and cause are shown), no archive on standard input, running out
+of memory or another error stopped the work. Messages go to standard error
+and name the file concerned.
 )";
 
 const char kZip[] = R"(Usage: ekzip zip [options] ARCHIVE FILESPEC...

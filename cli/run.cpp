@@ -4,10 +4,9 @@
 #include "commands.h"
 #include "event_log.h"
 #include "exit_status.h"
-#include "file_error.h"
-#include "file_spec.h"
 #include "help.h"
 #include "messages.h"
+#include "stopped_work.h"
 #include "terminal_ui.h"
 
 #include <ekzip/ekzip.h>
@@ -65,15 +64,8 @@ int RunGuarded(const Command& command, const Arguments& args, TerminalUi& ui, Ev
         return command.run(args, ui, events);
     } catch (const UsageError& error) {
         return UsageFailure(error.what(), command.name);
-    } catch (CFileException* error) {
-        std::string text = DescribeFileError(ShownPath(error->m_strFileName.str()), error->m_cause);
-        error->Delete();
-        PrintMessage(text);
-        return kExitFileError;
-    } catch (CMemoryException* error) {
-        error->Delete();
-        PrintMessage("out of memory");
-        return kExitFailure;
+    } catch (...) {
+        return ReportStoppedWork(std::current_exception());
     }
 }
 
@@ -94,7 +86,9 @@ int RunCommand(const Command& command, const Arguments& args) {
 
 } // namespace
 
-int Run(const std::vector<std::string>& args) {
+// Nothing leaves the tool as an exception: what the commands' guard does not
+// see (the events' summary, the held texts) is told here.
+int Run(const std::vector<std::string>& args) try {
     if (args.empty())
         return UsageFailure("no command given", "");
     const std::string& first = args[0];
@@ -112,6 +106,8 @@ int Run(const std::vector<std::string>& args) {
         return UsageFailure("'" + first + "' is not a command; the commands are " + kCommandNames,
                             "");
     return RunCommand(*command, rest);
+} catch (...) {
+    return ReportStoppedWork(std::current_exception());
 }
 
 } // namespace ekzip::cli

@@ -11,11 +11,13 @@
 #include "format/legacy_stream.h"
 #include "format/restored_places.h"
 #include "framework/cfile.h"
+#include "framework/exceptions.h"
 #include "platform/platform.h"
 
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <new>
 #include <optional>
 #include <string>
 #include <vector>
@@ -97,7 +99,7 @@ void RestoreRecord(ArchiveReader& reader, const std::string& path, uint64_t leng
 
 } // namespace
 
-void CekZipEngine::UnCompressData(CString target) {
+void CekZipEngine::UnCompressData(CString target) try {
     ekzip::format::CompressedFile archive(ZipFile, CFile::modeRead);
     size_t block_size = std::min<size_t>(archive.GetLength(), kCopyBlock);
     std::unique_ptr<void, FreeBlock> buffer(block_size > 0 ? platform::AllocateZeroed(block_size)
@@ -120,9 +122,11 @@ void CekZipEngine::UnCompressData(CString target) {
         throw;
     }
     archive.Close();
+} catch (const std::bad_alloc&) {
+    AfxThrowMemoryException(); // out of memory as the framework tells it
 }
 
-void CekZipEngine::DoUnzip1(CString target) {
+void CekZipEngine::DoUnzip1(CString target) try {
     ftHardClose();
     CString folder = GetTempDir();
     if (folder.IsEmpty())
@@ -188,4 +192,6 @@ void CekZipEngine::DoUnzip1(CString target) {
         if (reader.Position() < content_end)
             reader.Skip(content_end - reader.Position());
     }
+} catch (const std::bad_alloc&) {
+    AfxThrowMemoryException(); // out of memory as the framework tells it
 }

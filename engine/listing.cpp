@@ -3,21 +3,27 @@
 #include "format/listing.h"
 #include "engine/ekzip_engine.h"
 #include "engine/stored_files.h"
+#include "framework/exceptions.h"
 #include "platform/platform.h"
 
+#include <new>
 #include <optional>
 
-int CekZipEngine::GetZipFileAttributes(CList<CekZipFileAttribute, CekZipFileAttribute&>& records) {
+int CekZipEngine::GetZipFileAttributes(
+    CList<CekZipFileAttribute, CekZipFileAttribute&>& records) try {
     records.RemoveAll();
     if (!IsExistingFile(ZipFile))
         return 0;
     return ekzip::format::ListArchive(
         ZipFile.str(), [&records](CekZipFileAttribute& record) { records.AddTail(record); });
+} catch (const std::bad_alloc&) {
+    AfxThrowMemoryException(); // out of memory as the framework tells it
 }
 
 namespace ekzip {
 
-uint64_t ListStoredFiles(const char* path, const std::function<void(const StoredFile&)>& visit) {
+uint64_t ListStoredFiles(const char* path,
+                         const std::function<void(const StoredFile&)>& visit) try {
     const std::string archive = path ? path : "";
     uint32_t attributes = platform::GetAttributes(archive);
     if (attributes == platform::kInvalidAttributes || (attributes & platform::kDirectoryAttribute))
@@ -51,6 +57,8 @@ uint64_t ListStoredFiles(const char* path, const std::function<void(const Stored
         });
     hand_over();
     return count;
+} catch (const std::bad_alloc&) {
+    AfxThrowMemoryException(); // out of memory as the framework tells it
 }
 
 } // namespace ekzip

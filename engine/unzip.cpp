@@ -11,10 +11,12 @@
 #include "engine/output_path.h"
 #include "engine/parallel_restore.h"
 #include "format/archive_reader.h"
+#include "framework/exceptions.h"
 #include "framework/ui.h"
 #include "platform/platform.h"
 
 #include <algorithm>
+#include <new>
 #include <utility>
 
 namespace {
@@ -43,7 +45,7 @@ void ReportUnpacking(const ArchiveReader& reader, const std::string& current_pat
 
 } // namespace
 
-int CekZipEngine::Unzip(CString target) {
+int CekZipEngine::Unzip(CString target) try {
     ftHardClose();
     std::string folder = ekzip::engine::TrimTrailingSeparators(target.str());
     FileList.RemoveAll();
@@ -72,9 +74,11 @@ int CekZipEngine::Unzip(CString target) {
     ekzip::engine::ShowIfAllowed(Mode,
                                  CString(kWarningErrors) + kWarningIncomplete + kWarningRecover);
     return 0;
+} catch (const std::bad_alloc&) {
+    AfxThrowMemoryException(); // out of memory as the framework tells it
 }
 
-void CekZipEngine::DoUnzip2(CString target) {
+void CekZipEngine::DoUnzip2(CString target) try {
     ftHardClose();
     const uint64_t archive_size = ekzip::format::ArchiveSize(ZipFile.str());
     ArchiveReader reader(ZipFile.str());
@@ -118,4 +122,6 @@ void CekZipEngine::DoUnzip2(CString target) {
         restorer.EndAtDamage(header, read);
     restorer.Finish();
     ReportUnpacking(reader, restorer.current_path(), restorer.files_started(), true);
+} catch (const std::bad_alloc&) {
+    AfxThrowMemoryException(); // out of memory as the framework tells it
 }

@@ -12,10 +12,12 @@
 #include "format/entry_inflater.h"
 #include "format/entry_pipeline.h"
 #include "format/restored_places.h"
+#include "framework/exceptions.h"
 #include "platform/platform.h"
 
 #include <algorithm>
 #include <memory>
+#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -240,7 +242,7 @@ VerifyReport VerifyArchive(const char* path) {
     return VerifyArchive(path, 1);
 }
 
-VerifyReport VerifyArchive(const char* path, unsigned threads) {
+VerifyReport VerifyArchive(const char* path, unsigned threads) try {
     VerifyReport report;
     std::string archive = path ? path : "";
     uint32_t attributes = platform::GetAttributes(archive);
@@ -258,6 +260,8 @@ VerifyReport VerifyArchive(const char* path, unsigned threads) {
     else
         VerifySerially(reader, report);
     return report;
+} catch (const std::bad_alloc&) {
+    AfxThrowMemoryException(); // out of memory as the framework tells it
 }
 
 bool IsEkZipArchive(const char* path) {

@@ -2,12 +2,15 @@
 // trim-right, each shown or run with the library's module state current.
 #include "host/exports.h"
 
+#include "framework/exceptions.h"
 #include "framework/file_dialog.h"
 #include "framework/module_state.h"
 #include "framework/ui.h"
 #include "host/returned_text.h"
 
-char* ekzipengine_file_opendg(CekString initial_folder, CekString default_extension) {
+#include <new>
+
+char* ekzipengine_file_opendg(CekString initial_folder, CekString default_extension) try {
     AFX_MANAGE_STATE(AfxGetStaticModuleState());
     CFileDialog dialog(TRUE, nullptr, nullptr, OFN_FILEMUSTEXIST, nullptr, nullptr, 0, TRUE);
     const CString folder(initial_folder.Text());
@@ -28,16 +31,22 @@ char* ekzipengine_file_opendg(CekString initial_folder, CekString default_extens
     if (dialog.DoModal() == IDOK)
         chosen = dialog.GetPathName();
     return ekzip::host::NewTextCopy(chosen);
+} catch (const std::bad_alloc&) {
+    AfxThrowMemoryException(); // out of memory as the framework tells it
 }
 
-int ekzipengine_msgbx(CekString question) {
+int ekzipengine_msgbx(CekString question) try {
     AFX_MANAGE_STATE(AfxGetStaticModuleState());
     return AfxMessageBox(question.Text(), MB_YESNO, 0) == IDYES ? 1 : 0;
+} catch (const std::bad_alloc&) {
+    AfxThrowMemoryException(); // out of memory as the framework tells it
 }
 
-char* ekzipengine_trimright(CekString text, CekString characters) {
+char* ekzipengine_trimright(CekString text, CekString characters) try {
     AFX_MANAGE_STATE(AfxGetStaticModuleState());
     CString trimmed(text.Text());
     trimmed.TrimRight(characters.Text());
     return ekzip::host::NewTextCopy(trimmed);
+} catch (const std::bad_alloc&) {
+    AfxThrowMemoryException(); // out of memory as the framework tells it
 }

@@ -8,11 +8,13 @@
 #include "host/exports.h"
 
 #include "engine/ekzip_engine.h"
+#include "framework/exceptions.h"
 #include "framework/module_state.h"
 #include "host/ekzip_app.h"
 #include "platform/platform.h"
 
 #include <algorithm>
+#include <new>
 
 namespace {
 
@@ -91,7 +93,7 @@ void DeleteListedFiles(const CString& archive, const char* folder) {
 } // namespace
 
 int ekzipengine_ezp_szp(CekString zip_file, CekString project_folder, CStrList names,
-                        int name_count, int recurse, int type) {
+                        int name_count, int recurse, int type) try {
     AFX_MANAGE_STATE(AfxGetStaticModuleState());
     CEkZipWaitCursor wait;
     const CString archive(zip_file.Text());
@@ -104,9 +106,11 @@ int ekzipengine_ezp_szp(CekString zip_file, CekString project_folder, CStrList n
     default:
         return 1; // nothing to pack
     }
+} catch (const std::bad_alloc&) {
+    AfxThrowMemoryException(); // out of memory as the framework tells it
 }
 
-void ekzipengine_unezp_unszp(CekString zip_file, CekString target, int type) {
+void ekzipengine_unezp_unszp(CekString zip_file, CekString target, int type) try {
     AFX_MANAGE_STATE(AfxGetStaticModuleState());
     CekZipEngine engine(CString(zip_file.Text()), type == kProjectArchive
                                                       ? ModeShowMessages
@@ -114,10 +118,12 @@ void ekzipengine_unezp_unszp(CekString zip_file, CekString target, int type) {
     // The archive goes only once everything in it was restored.
     if (engine.Unzip(CString(target.Text())) == 1)
         ekzip::platform::RemoveFile(zip_file.Text());
+} catch (const std::bad_alloc&) {
+    AfxThrowMemoryException(); // out of memory as the framework tells it
 }
 
 void ekzipengine_delete_zipfiles(CekString zip_file, const char* project_folder,
-                                 const char* szp_base_name) {
+                                 const char* szp_base_name) try {
     AFX_MANAGE_STATE(AfxGetStaticModuleState());
     if (!project_folder)
         return; // no folder to delete from
@@ -127,4 +133,6 @@ void ekzipengine_delete_zipfiles(CekString zip_file, const char* project_folder,
     CString folder_archive;
     folder_archive.Format("%s%c%s.%s", project_folder, kSep, szp_base_name, kFolderExtension);
     DeleteListedFiles(folder_archive, project_folder);
+} catch (const std::bad_alloc&) {
+    AfxThrowMemoryException(); // out of memory as the framework tells it
 }

@@ -3,17 +3,22 @@
 // names made printable.
 #include "arguments.h"
 #include "event_log.h"
+#include "exit_status.h"
 #include "file_error.h"
 #include "file_spec.h"
 #include "printable.h"
 #include "progress_line.h"
 #include "replace_question.h"
+#include "stopped_work.h"
 #include "stored_names.h"
 #include "system.h"
 
+#include <ekzip/ekzip.h>
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <new>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -225,6 +230,39 @@ TEST(ReplaceAnswerTest, YesNoAllNone) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(ParseReplaceAnswer(c.typed), c.answer) << c.typed;
+}
+
+// Whatever stops a command, the tool says what it was and exits 3.
+TEST(StoppedWorkTest, EveryExceptionIsToldAndEndsWithStatusThree) {
+    struct Case {
+        const char* what;
+        std::exception_ptr thrown;
+        const char* said;
+    };
+    auto thrown_by = [](void (*raise)()) {
+        try {
+            raise();
+        } catch (...) {
+            return std::current_exception();
+        }
+        return std::exception_ptr();
+    };
+    const Case cases[] = {
+        {"file error",
+         thrown_by([] { AfxThrowFileException(CFileException::diskFull, 28, "out.ezp"); }),
+         "ekzip: out.ezp: disk full (cause 13)\n"},
+        {"framework's memory", thrown_by([] { AfxThrowMemoryException(); }),
+         "ekzip: out of memory\n"},
+        {"standard memory", thrown_by([] { throw std::bad_alloc(); }), "ekzip: out of memory\n"},
+        {"standard", thrown_by([] { throw std::runtime_error("broken"); }),
+         "ekzip: stopped by an unexpected error: broken\n"},
+        {"anything", thrown_by([] { throw 42; }), "ekzip: stopped by an unexpected error\n"},
+    };
+    for (const Case& c : cases) {
+        ::testing::internal::CaptureStderr();
+        EXPECT_EQ(ReportStoppedWork(c.thrown), kExitFileError) << c.what;
+        EXPECT_EQ(::testing::internal::GetCapturedStderr().rfind(c.said, 0), 0u) << c.what;
+    }
 }
 
 } // namespace
