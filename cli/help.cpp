@@ -39,7 +39,7 @@ and name the file concerned.
 const char kZip[] = R"(Usage: ekzip zip [options] ARCHIVE FILESPEC...
 
 Packs the files that the FILESPECs select into ARCHIVE, replacing it when it
-exists. A FILESPEC is a file, a pattern with * and ? in its last part
+exists. A FILESPEC is a file, a pattern with *, ? and [...] in its last part
 (quote it, so that the shell leaves it alone), or a folder: a folder selects
 the files directly in it, or its whole tree with -r. The archive never packs
 itself. Each file is stored under the path typed for it, relative to the
@@ -54,7 +54,10 @@ Options:
   -r, --recurse            descend into subfolders; with -r a file name is a
                            pattern too and also selects files of that name below
   -x, --exclude FILESPEC   leave out what FILESPEC selects (after all FILESPECs;
-                           may be given more than once)
+                           may be given more than once); a pattern is matched
+                           against each selected path as typed, * across
+                           folders: -x '*.key', -x '*/GL/*'; one that leaves
+                           out nothing is noted
   -j, --junk-paths         store bare file names, without folders; two files
                            of the same name stop the command before anything
                            is written
@@ -92,10 +95,11 @@ const char kUnzip[] = R"(Usage: ekzip unzip [-j] [-q] [-o|-n] ARCHIVE [MEMBER...
 
 Restores ARCHIVE into FOLDER (the current folder without -d), creating FOLDER
 and the stored subfolders as needed. With MEMBERs, only the files they name
-are restored: a MEMBER is a stored name or a pattern with * and ? (quote it),
-matched against the whole stored name without regard to case, with / and \
-alike; an empty MEMBER is refused. Entries that would lead outside FOLDER
-are refused. An ARCHIVE of "-" is read from standard input.
+are restored: a MEMBER is a stored name or a pattern with *, ? and [...]
+(quote it), matched against the whole stored name, * across folders ('*.txt',
+'*/b.txt'), without regard to case, with / and \ alike; an empty MEMBER is
+refused. Entries that would lead outside FOLDER are refused. An ARCHIVE of
+"-" is read from standard input.
 
 A file that already exists is replaced with -o, and also without -o or -n
 when there is no terminal to ask; with -n it is kept. On a terminal the

@@ -7,6 +7,7 @@
 #include "messages.h"
 #include "replace_question.h"
 #include "system.h"
+#include "wildcard.h"
 
 #include <ekzip/ekzip.h>
 
@@ -23,6 +24,13 @@ constexpr OptionDef kOptions[] = {
     {'T', "threads", true},
 };
 
+// A stored name is a MEMBER typed as it is, or matches it as a pattern, '*'
+// across folders; either separator, and case, as the engine compares names.
+bool MatchesMember(const char* entry_name, const std::string& member) {
+    return IsSameName(entry_name, member) ||
+           MatchesWildcard(entry_name, member, Star::kAcrossFolders);
+}
+
 // The MEMBERs typed, and which of them matched a stored file.
 class MemberSelection {
 public:
@@ -34,7 +42,7 @@ public:
             return true;
         bool selected = false;
         for (size_t i = 0; i < members_.size(); ++i)
-            if (ekzip::MatchesEntryName(entry_name, members_[i].c_str()))
+            if (MatchesMember(entry_name, members_[i]))
                 matched_[i] = selected = true;
         return selected;
     }

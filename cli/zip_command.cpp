@@ -2,6 +2,7 @@
 #include "arguments.h"
 #include "commands.h"
 #include "exit_status.h"
+#include "file_patterns.h"
 #include "file_spec.h"
 #include "help.h"
 #include "messages.h"
@@ -34,14 +35,6 @@ int ModeFromOptions(const ParsedArguments& parsed) {
     if (parsed.Has("ask"))
         mode |= ModeAskOverwrite;
     return mode;
-}
-
-// Whether a FILESPEC that added nothing new selects anything at all: it may
-// only repeat files that an earlier FILESPEC added.
-bool SelectsAnything(const std::string& archive, const std::string& file_string, int recurse) {
-    CekZipEngine probe(archive.c_str(), 0);
-    probe.AddFile(file_string.c_str(), recurse);
-    return probe.GetFilesCount() > 0;
 }
 
 // Names are stored as typed: relative to the current folder, or, when every
@@ -128,13 +121,10 @@ int RunZip(const Arguments& args, TerminalUi& ui, EventLog& events) {
     // engine would otherwise write, or empty, the archive without it.
     bool all_found = true;
     for (const std::string& typed : filespecs) {
-        int before = engine.GetFilesCount();
         bool selects = false;
-        for (const FileString& file_string : FileStringsFor(typed, recurse)) {
-            engine.AddFile(file_string.text.c_str(), file_string.recurse);
-            selects = selects || engine.GetFilesCount() > before ||
-                      SelectsAnything(archive, file_string.text, file_string.recurse);
-        }
+        for (const FileString& file_string : FileStringsFor(typed, recurse))
+            selects =
+                AddFileSpec(engine, archive, file_string.text, file_string.recurse) || selects;
         if (!selects) {
             PrintMessage(typed + ": no such file, or no file matches");
             all_found = false;
@@ -143,8 +133,8 @@ int RunZip(const Arguments& args, TerminalUi& ui, EventLog& events) {
     if (!all_found)
         return kExitFailure;
     for (const std::string& excluded : parsed.Values("exclude"))
-        for (const FileString& file_string : FileStringsFor(excluded, recurse))
-            engine.DeleteFile(file_string.text.c_str(), file_string.recurse);
+        if (ExcludeFromList(engine, excluded, recurse) == 0 && !quiet)
+            PrintMessage("-x " + excluded + ": no file to leave out matches it");
     if (engine.GetFilesCount() == 0) {
         PrintMessage("nothing left to pack after the exclusions; " + parsed.operands[0] +
                      " is untouched");

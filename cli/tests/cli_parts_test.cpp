@@ -12,6 +12,7 @@
 #include "stopped_work.h"
 #include "stored_names.h"
 #include "system.h"
+#include "wildcard.h"
 
 #include <ekzip/ekzip.h>
 #include <gtest/gtest.h>
@@ -230,6 +231,56 @@ TEST(ReplaceAnswerTest, YesNoAllNone) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(ParseReplaceAnswer(c.typed), c.answer) << c.typed;
+}
+
+// The shell's wildcards, backtracking, with either separator and without
+// regard to case; '*' and '?' cross folders only when asked.
+TEST(WildcardTest, MatchesAsAShellDoes) {
+    constexpr Star kWithin = Star::kWithinName;
+    constexpr Star kAcross = Star::kAcrossFolders;
+    struct Case {
+        const char* name;
+        const char* pattern;
+        Star star;
+        bool matches;
+    };
+    const Case cases[] = {
+        {"server.prod.key", "*.key", kWithin, true}, // backtracks past the first dot
+        {"k/server.prod.key", "*.key", kAcross, true},
+        {"k/server.prod.key", "*.key", kWithin, false},
+        {"proj\\a.b.txt", "*.txt", kAcross, true},
+        {"proj\\b.txt", "*/b.txt", kAcross, true},
+        {"k\\sub\\GL\\y.c", "*/GL/*", kAcross, true},
+        {"k/GLX/y.c", "*/GL/*", kAcross, false},
+        {"k/sub/GL/y.c", "k\\*\\y.c", kAcross, true},
+        {"k/sub/GL/y.c", "k/*/y.c", kWithin, false},
+        {"k/sub/y.c", "k/*/y.c", kWithin, true},
+        {"a/b", "a?b", kAcross, true},
+        {"a/b", "a?b", kWithin, false},
+        {"README.TXT", "readme.*", kWithin, true},
+        {"abcabd", "*ab?", kWithin, true},
+        {"aaaab", "*a*a*b", kWithin, true},
+        {"ab", "a*b*c", kWithin, false},
+        {"", "*", kWithin, true},
+        {"x", "", kWithin, false},
+        {"b.txt", "[a-c].txt", kWithin, true},
+        {"B.txt", "[a-c].txt", kWithin, true},
+        {"d.txt", "[a-c].txt", kWithin, false},
+        {"d.txt", "[!a-c].txt", kWithin, true},
+        {"a.txt", "[^a].txt", kWithin, false},
+        {"].txt", "[]].txt", kWithin, true},
+        {"a/b", "a[/]b", kAcross, false}, // a set never holds a separator
+        {"data[1].txt", "data[1].txt", kWithin, false},
+        {"data1.txt", "data[1].txt", kWithin, true},
+        {"[x", "[x", kWithin, true}, // no closing bracket: itself
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(MatchesWildcard(c.name, c.pattern, c.star), c.matches)
+            << c.name << " against " << c.pattern;
+    EXPECT_TRUE(IsSameName("k\\data[1].TXT", "K/data[1].txt"));
+    EXPECT_FALSE(IsSameName("k/data1.txt", "k/data[1].txt"));
+    EXPECT_TRUE(HasWildcard("a[1]"));
+    EXPECT_FALSE(HasWildcard("a.txt"));
 }
 
 // Whatever stops a command, the tool says what it was and exits 3.

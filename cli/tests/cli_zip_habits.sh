@@ -159,6 +159,64 @@ if [ "$UNDER_EMULATOR" = 0 ] && command -v script >/dev/null; then
     [ "$(grep -o 'replace ' tty.txt | wc -l)" -eq 2 ] || fail "A still asked: $(cat tty.txt)"
 fi
 
+# ---- patterns as a shell matches them --------------------------------------------
+# -x, FILESPEC patterns and MEMBERs backtrack ("*.key" takes every key, however
+# many dots it has), know [sets], take either separator, and in -x and MEMBERs
+# '*' crosses folders.
+make_file k/server.prod.key 40
+make_file k/a.b.txt 30 text
+make_file k/b.txt 30 text
+make_file 'k/data[1].txt' 30 text
+make_file k/GL/x.c 30 text
+make_file k/sub/GL/y.c 30 text
+make_file k/sub/b.txt 30 text
+sorted_names() { names_of "$1" | tr ' ' '\n' | LC_ALL=C sort | paste -sd ' '; }
+# zip's arguments | the names stored.
+set -f # the patterns are the program's to expand, not this shell's
+while IFS='|' read -r args want; do
+    rm -f pk.ezp
+    # shellcheck disable=SC2086
+    run 0 "zip $args" ekzip zip pk.ezp $args
+    got=$(sorted_names pk.ezp)
+    checks=$((checks + 1))
+    [ "$got" = "$want" ] || fail "zip $args stores '$got', wanted '$want'"
+done <<'CASES'
+-r k -x *.key|k/GL/x.c k/a.b.txt k/b.txt k/data[1].txt k/sub/GL/y.c k/sub/b.txt
+-r k -x */GL/*|k/a.b.txt k/b.txt k/data[1].txt k/server.prod.key k/sub/b.txt
+-r k -x k\sub\* -x *[1]*|k/GL/x.c k/a.b.txt k/b.txt k/server.prod.key
+k/*.prod.key|k/server.prod.key
+-r k/*b.txt|k/a.b.txt k/b.txt k/sub/b.txt
+k/[ab]*.txt k/GL/?.c|k/GL/x.c k/a.b.txt k/b.txt
+k/data[1].txt|k/data[1].txt
+CASES
+set +f
+run 0 "zip -x of a pattern that matches nothing" ekzip zip -r pk.ezp k -x '*.nothing'
+expect_in err "-x *.nothing: no file to leave out matches it" "an -x that leaves out nothing is noted"
+run 1 "zip of a pattern that matches nothing" ekzip zip pk.ezp 'k/*.nothing'
+expect_in err "no file matches" "a FILESPEC pattern that matches nothing is named"
+
+run 0 "zip the pattern tree" ekzip zip -r pk.ezp k
+# MEMBERs | the files restored.
+n=0
+set -f
+while IFS='|' read -r members want; do
+    n=$((n + 1))
+    # shellcheck disable=SC2086
+    run 0 "unzip $members" ekzip unzip pk.ezp $members -d "pm$n"
+    got=$(cd "pm$n" && find . -type f | sed 's|^\./||' | LC_ALL=C sort | paste -sd ' ')
+    checks=$((checks + 1))
+    [ "$got" = "$want" ] || fail "unzip $members restores '$got', wanted '$want'"
+done <<'CASES'
+*.txt|k/a.b.txt k/b.txt k/data[1].txt k/sub/b.txt
+*/b.txt|k/b.txt k/sub/b.txt
+k/*/y.c k\?.txt|k/b.txt k/sub/GL/y.c
+k/data[1].txt *.KEY|k/data[1].txt k/server.prod.key
+CASES
+set +f
+run 1 "unzip of a pattern that matches nothing" ekzip unzip pk.ezp '*.nothing' k/b.txt -d pm0
+expect_in err "*.nothing: no such member in pk.ezp" "the unmatched pattern is named"
+[ -f pm0/k/b.txt ] || fail "the members that match are still restored"
+
 # ---- list by whole files --------------------------------------------------------------
 run 0 "list" ekzip list p.ezp
 expect_in out "     2621445  " "a chunked file shows its whole length"
