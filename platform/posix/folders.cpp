@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
+#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -83,6 +84,8 @@ bool ListFolder(const std::string& folder, std::vector<DirEntry>& entries) {
         close(fd);
         return false;
     }
+    // Closed on every way out, running out of memory for a name included.
+    std::unique_ptr<DIR, int (*)(DIR*)> open_dir(dir, closedir);
     entries.clear();
     while (dirent* entry = readdir(dir)) {
         DirEntry found;
@@ -90,7 +93,7 @@ bool ListFolder(const std::string& folder, std::vector<DirEntry>& entries) {
         found.is_directory = IsFolderEntry(dirfd(dir), *entry);
         entries.push_back(std::move(found));
     }
-    closedir(dir);
+    open_dir.reset();
     // std::string compares bytes as unsigned values, which is byte order.
     std::sort(entries.begin(), entries.end(),
               [](const DirEntry& a, const DirEntry& b) { return a.name < b.name; });

@@ -3,6 +3,8 @@
 
 #include "platform/win32/windows_api.h"
 
+#include <memory>
+
 namespace ekzip::platform {
 
 namespace {
@@ -42,6 +44,8 @@ bool ListFolder(const std::string& folder, std::vector<DirEntry>& entries) {
     HANDLE search = FindFirstFileA((folder + "\\*.*").c_str(), &found);
     if (search == INVALID_HANDLE_VALUE)
         return false;
+    // Closed on every way out, running out of memory for a name included.
+    std::unique_ptr<void, decltype(&FindClose)> open_search(search, FindClose);
     entries.clear();
     do {
         DirEntry entry;
@@ -49,7 +53,6 @@ bool ListFolder(const std::string& folder, std::vector<DirEntry>& entries) {
         entry.is_directory = (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
         entries.push_back(std::move(entry));
     } while (FindNextFileA(search, &found));
-    FindClose(search);
     return true;
 }
 
