@@ -65,6 +65,9 @@ const char* HeaderDamage(const std::string& name, bool length_plain, bool compre
 } // namespace
 
 ArchiveReader::ArchiveReader(const std::string& path) {
+    // Had before the file is opened: a constructor that throws later would
+    // leave the file open, its destructor never run.
+    buffer_.resize(kBufferSize);
     platform::FileError error;
     platform::FileHandle file =
         platform::OpenFile(path, platform::Access::kRead, platform::Share::kDenyNone,
@@ -78,7 +81,6 @@ ArchiveReader::ArchiveReader(const std::string& path) {
     }
     file_ = file;
     length_ = length;
-    buffer_.resize(kBufferSize);
 }
 
 ArchiveReader::~ArchiveReader() {

@@ -81,6 +81,20 @@ void ExpectNothingHalfMade(const std::string& scratch, const std::string& target
             << name << ", allocation " << n;
 }
 
+// Files this process holds open, where the system lists them (Linux); 0
+// elsewhere. Under Windows a file left open shows by staying in the way.
+size_t OpenFiles() {
+    const fs::path listed = "/proc/self/fd";
+    if (ekzip::platform::kPathSeparator != '/' || !fs::exists(listed))
+        return 0;
+    size_t count = 0;
+    for (const fs::directory_entry& entry : fs::directory_iterator(listed)) {
+        (void)entry;
+        ++count;
+    }
+    return count;
+}
+
 // A small tree (a file of two chunks among them) packed in both formats,
 // in the current folder: the short names the library is handed are kept
 // inside their strings, so that only the library's own allocations count.
@@ -118,9 +132,10 @@ protected:
 
     // Runs run(n) for n = 0, 1, ... until a run gets through; run starts
     // the fault with FailAllocationsAfter(n) right before it calls the
-    // library. Every run before must leave as the memory exception, and
-    // after each of them, check looks at what it left.
+    // library. Every run before must leave as the memory exception with no
+    // file left open, and after each of them, check looks at what it left.
     void Sweep(const std::function<bool(long)>& run, const std::function<void(long)>& check) {
+        const size_t open_files = OpenFiles();
         bool got_through = false;
         int memory_exceptions = 0;
         for (long n = 0; n < 20000 && !got_through; ++n) {
@@ -140,8 +155,10 @@ protected:
                 ++memory_exceptions;
             else if (!thrown.empty())
                 ADD_FAILURE() << "allocation " << n << " failed as " << thrown;
-            if (!got_through)
+            if (!got_through) {
                 check(n);
+                EXPECT_EQ(OpenFiles(), open_files) << "a file is left open, allocation " << n;
+            }
             if (::testing::Test::HasFailure())
                 return;
         }
