@@ -2,6 +2,7 @@
 
 #include "engine/engine_extension.h"
 #include "engine/left_out.h"
+#include "engine/memory_guard.h"
 #include "format/path_split.h"
 #include "platform/platform.h"
 
@@ -15,37 +16,48 @@ bool NamesFolder(const CString& path) {
 
 } // namespace
 
+// Each member gives its caller the framework's memory exception, never the
+// standard library's, when a list or a walk runs out of memory.
 void CekZipEngine::AddFile(const CStringList& paths) {
-    for (POSITION pos = paths.GetHeadPosition(); pos;)
-        AddSingleFile(paths.GetNext(pos));
+    ekzip::engine::WithFrameworkMemoryException([&] {
+        for (POSITION pos = paths.GetHeadPosition(); pos;)
+            AddSingleFile(paths.GetNext(pos));
+    });
 }
 
 void CekZipEngine::AddFile(CString file_string, int recurse) {
-    CStringList found;
-    ParseFileString(file_string, found, recurse);
-    // A folder named without its trailing separator is a pattern that
-    // matches no file inside it: the selection is empty, and a program is
-    // told why, since Zip will find nothing to do.
-    if (found.IsEmpty() && NamesFolder(file_string))
-        ekzip::engine::ReportNote(file_string,
-                                  "a folder selects its files only with a trailing separator");
-    // Each found path leaves as it joins the list, so that a large tree is
-    // not held twice.
-    while (!found.IsEmpty()) {
-        AddSingleFile(found.GetHead());
-        found.RemoveAt(found.GetHeadPosition());
-    }
+    ekzip::engine::WithFrameworkMemoryException([&] {
+        CStringList found;
+        ParseFileString(file_string, found, recurse);
+        // A folder named without its trailing separator is a pattern that
+        // matches no file inside it: the selection is empty, and a program is
+        // told why, since Zip will find nothing to do.
+        if (found.IsEmpty() && NamesFolder(file_string))
+            ekzip::engine::ReportNote(file_string,
+                                      "a folder selects its files only with a trailing separator");
+        // Each found path leaves as it joins the list, so that a large tree
+        // is not held twice.
+        while (!found.IsEmpty()) {
+            AddSingleFile(found.GetHead());
+            found.RemoveAt(found.GetHeadPosition());
+        }
+    });
 }
 
 void CekZipEngine::DeleteFile(const CStringList& paths) {
-    for (POSITION pos = paths.GetHeadPosition(); pos;)
-        DeleteSingleFile(paths.GetNext(pos));
+    ekzip::engine::WithFrameworkMemoryException([&] {
+        for (POSITION pos = paths.GetHeadPosition(); pos;)
+            DeleteSingleFile(paths.GetNext(pos));
+    });
 }
 
 void CekZipEngine::DeleteFile(CString file_string, int recurse) {
-    CStringList found;
-    ParseFileString(file_string, found, recurse);
-    DeleteFile(found);
+    ekzip::engine::WithFrameworkMemoryException([&] {
+        CStringList found;
+        ParseFileString(file_string, found, recurse);
+        for (POSITION pos = found.GetHeadPosition(); pos;)
+            DeleteSingleFile(found.GetNext(pos));
+    });
 }
 
 int CekZipEngine::IsFileInList(CString path) {

@@ -74,3 +74,46 @@ TEST(ZipBadAlloc, EveryFailedAllocationIsAMemoryExceptionAndKeepsTheArchive) {
         EXPECT_NE(ReadFile(archive), "old archive bytes");
     }
 }
+
+TEST(SelectionBadAlloc, EveryFailedAllocationOfAddAndDeleteIsAMemoryException) {
+    ScratchDir dir;
+    for (const char* name : {"a.txt", "b.txt", "sub/c.txt", "sub/deep/d.txt"})
+        WriteFile(dir / name, "x");
+    // Names short enough to be copied without an allocation, so that only
+    // the engine's own allocations fail.
+    CurrentFolder current(dir.path());
+    const CString here(std::string(".") + ekzip::platform::kPathSeparator);
+    const CString pattern("*.txt"), a("a.txt"), b("b.txt");
+    CStringList some;
+    some.AddTail(a);
+    auto select = [&](CekZipEngine& engine) {
+        engine.AddFile(here, 1);
+        engine.AddFile(pattern, 0);
+        engine.AddFile(some);
+        engine.DeleteFile(b, 0);
+        engine.DeleteFile(some);
+    };
+    CekZipEngine whole(0);
+    select(whole);
+    bool got_through = false;
+    for (long n = 0; n < 5000 && !got_through; ++n) {
+        CekZipEngine engine(0);
+        std::string thrown;
+        FailAllocationsAfter(n);
+        try {
+            select(engine);
+            got_through = true;
+        } catch (CMemoryException* error) {
+            error->Delete();
+            thrown = "memory";
+        } catch (const std::bad_alloc&) {
+            thrown = "bad_alloc";
+        }
+        StopFailingAllocations();
+        EXPECT_NE(thrown, "bad_alloc") << "allocation " << n;
+        if (got_through) {
+            EXPECT_EQ(engine.GetFilesCount(), whole.GetFilesCount());
+        }
+    }
+    EXPECT_TRUE(got_through);
+}
