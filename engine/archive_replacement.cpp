@@ -64,8 +64,15 @@ void ArchiveReplacement::CreateReplacement() {
         if (!creation.Allowed())
             Fail(CFileException::genericException, 0); // the process is being stopped
         handle = platform::CreateReplacement(archive_path_.str(), replacement_path_, error);
-        if (handle != platform::kNoFile)
-            platform::SetPendingReplacement(replacement_path_.c_str());
+        if (handle != platform::kNoFile) {
+            try {
+                pending_.Set(replacement_path_);
+            } catch (...) {
+                platform::CloseFile(handle);
+                platform::RemoveFile(replacement_path_);
+                throw;
+            }
+        }
     }
     if (handle == platform::kNoFile)
         Fail(error.cause, error.os_error);
@@ -74,7 +81,7 @@ void ArchiveReplacement::CreateReplacement() {
     } catch (...) {
         platform::CloseFile(handle);
         platform::RemoveFile(replacement_path_);
-        platform::SetPendingReplacement(nullptr);
+        pending_.Forget();
         throw;
     }
 }
@@ -85,7 +92,7 @@ ArchiveReplacement::~ArchiveReplacement() {
     if (file_)
         file_->Abort();
     platform::RemoveFile(replacement_path_);
-    platform::SetPendingReplacement(nullptr);
+    pending_.Forget();
 }
 
 void ArchiveReplacement::Commit(bool sync) {
@@ -96,7 +103,7 @@ void ArchiveReplacement::Commit(bool sync) {
     if (!platform::RenameReplacing(replacement_path_, archive_path_.str(), sync, error))
         Fail(error.cause, error.os_error);
     committed_ = true;
-    platform::SetPendingReplacement(nullptr);
+    pending_.Forget();
 }
 
 void ArchiveReplacement::Fail(int cause, long os_error) {
@@ -104,7 +111,7 @@ void ArchiveReplacement::Fail(int cause, long os_error) {
         if (file_)
             file_->Abort();
         platform::RemoveFile(replacement_path_);
-        platform::SetPendingReplacement(nullptr);
+        pending_.Forget();
         replacement_path_.clear();
     }
     AfxThrowFileException(cause, os_error, archive_path_.GetString());

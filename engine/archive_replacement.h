@@ -8,6 +8,7 @@
 #include "engine/engine_options.h"
 #include "framework/cfile.h"
 #include "framework/cstring.h"
+#include "platform/platform.h"
 
 #include <memory>
 #include <string>
@@ -45,6 +46,7 @@ private:
     CString archive_path_;
     std::string replacement_path_;
     std::unique_ptr<CFile> file_;
+    platform::PendingReplacement pending_; // for an interrupted run to remove
     bool committed_ = false;
 };
 

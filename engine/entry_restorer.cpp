@@ -14,8 +14,6 @@ namespace {
 
 using format::InflateStatus;
 
-constexpr int kAccessDenied = 5;
-
 // Why a payload did not give its file's bytes, in a few words.
 const char* PayloadFailure(InflateStatus status) {
     switch (status) {
@@ -38,7 +36,7 @@ const char* PayloadFailure(InflateStatus status) {
 
 EntryRestorer::EntryRestorer(RestoreSettings settings, int& errors, CStringList& files)
     : settings_(std::move(settings)), errors_(errors), files_(files),
-      restored_(settings_.relative_paths) {
+      restored_(settings_.relative_paths), folders_(settings_.target) {
     if (settings_.writer_threads > 1) {
         writers_ = std::make_unique<FileWriters>(
             settings_.writer_threads, settings_.keep,
@@ -153,36 +151,26 @@ EntryRestorer::Start EntryRestorer::StartFile(const format::EntryHeader& header,
         return Start::kPassedOver;
     }
     restored_.Restored(chunk.base);
-    if (const char* blocked = PrepareFolder(place)) {
+    TargetFolders::Found folder = folders_.Open(place, settings_.relative_paths);
+    if (!folder.folder) {
         DrainWriters();
         ++errors_;
-        GiveUpFile(place.path, kAccessDenied, blocked, true);
+        GiveUpFile(place.path, folder.cause, folder.refusal, true);
         return Start::kRefused;
     }
     output_path_ = place.path;
     files_.AddTail(output_path_.c_str());
     if (whole) {
-        writers_->Write(output_path_, whole->bytes, whole->count);
+        writers_->Write(output_path_, std::move(folder.folder), place.name, whole->bytes,
+                        whole->count);
         return Start::kHandedOver;
     }
-    if (!output_.Begin(output_path_, settings_.keep)) {
+    if (!output_.Begin(std::move(folder.folder), place.name, settings_.keep)) {
         ++errors_;
         GiveUpFile(output_path_, output_.failure().cause, output_.failure().reason, true);
         return Start::kRefused;
     }
     return Start::kOpen;
-}
-
-const char* EntryRestorer::PrepareFolder(const OutputPlace& place) {
-    if (checked_folders_.count(place.folder) != 0)
-        return nullptr;
-    if (const char* blocked = CheckFoldersBelowTarget(settings_.target, place))
-        return blocked;
-    if (settings_.relative_paths && !platform::PathExists(place.folder))
-        settings_.make_folder(place.folder); // a failure shows when the file is made
-    else
-        checked_folders_.insert(place.folder); // every folder on its way is a real one
-    return nullptr;
 }
 
 void EntryRestorer::RefuseChunk(Step step, const format::ChunkRef& chunk) {

@@ -7,6 +7,7 @@
 #include "engine/file_writers.h"
 #include "engine/output_path.h"
 #include "engine/restored_file.h"
+#include "engine/target_folders.h"
 #include "format/archive_reader.h"
 #include "format/chunk_sequence.h"
 #include "format/entry_inflater.h"
@@ -17,7 +18,6 @@
 #include <functional>
 #include <memory>
 #include <string>
-#include <unordered_set>
 #include <vector>
 
 namespace ekzip::engine {
@@ -28,7 +28,6 @@ struct RestoreSettings {
     bool relative_paths = false;
     std::vector<platform::FileId> keep; // files never to write (the archive)
     unsigned writer_threads = 1;        // more than 1: whole files are written on that many workers
-    std::function<void(const std::string&)> make_folder; // creates a folder and its parents
     // Whether the caller wants the stored file (entry base, output path)
     // restored; one it does not want is passed over, chunks and all.
     std::function<bool(const std::string&, const std::string&)> wanted;
@@ -77,10 +76,6 @@ private:
     // Waits for the files being written on workers and reports their
     // failures, so that what comes next is reported after them.
     void DrainWriters();
-    // Makes sure the entry's folder can take its file: every folder below
-    // the target is a real folder or missing (then made). Why not, when a
-    // link or a file stands among them; else null.
-    const char* PrepareFolder(const OutputPlace& place);
     // Counts and reports a chunk that cannot go where it belongs.
     void RefuseChunk(Step step, const format::ChunkRef& chunk);
     // Inflates the payload into the open file, or into nothing.
@@ -105,10 +100,9 @@ private:
     // The file that entries of chunk index 0 name and later chunks follow;
     // empty before the first such entry and after one that was refused.
     std::string output_path_;
-    // Folders found whole, links and files absent on their way, in this
-    // run. The run itself only ever replaces files, never a folder, so a
-    // folder checked once need not be checked again.
-    std::unordered_set<std::string> checked_folders_;
+    // The entry's folder, opened by handle below the target; its missing
+    // folders are made with relative paths.
+    TargetFolders folders_;
     bool passing_over_ = false;
     std::unique_ptr<FileWriters>
         writers_; // null on one thread // the open file is one the caller does not want

@@ -16,6 +16,8 @@ constexpr size_t kFileFloor = 4096;
 // own and are not exported.
 struct WriteJob {
     std::string path;
+    std::shared_ptr<const platform::OpenFolder> folder;
+    std::string name;
     std::vector<unsigned char> bytes;
     bool restored = false;
     RestoreFailure failure;
@@ -38,8 +40,8 @@ struct FileWriters::Workers {
 FileWriters::FileWriters(unsigned threads, const std::vector<platform::FileId>& keep, Failed failed)
     : keep_(keep), failed_(std::move(failed)) {
     auto write = [this](WriteJob& job, platform::NoWorkerState&) {
-        RestoredFile file(true);
-        job.restored = file.Begin(job.path, keep_) &&
+        RestoredFile file;
+        job.restored = file.Begin(std::move(job.folder), job.name, keep_) &&
                        file.Write(job.bytes.data(), job.bytes.size()) && file.Commit();
         job.failure = file.failure();
         job.bytes = std::vector<unsigned char>();
@@ -63,9 +65,12 @@ bool FileWriters::Touches(const std::string& path) const {
     return in_flight_.count(key) != 0;
 }
 
-void FileWriters::Write(const std::string& path, const unsigned char* bytes, size_t count) {
+void FileWriters::Write(const std::string& path, std::shared_ptr<const platform::OpenFolder> folder,
+                        const std::string& name, const unsigned char* bytes, size_t count) {
     WriteJob job;
     job.path = path;
+    job.folder = std::move(folder);
+    job.name = name;
     job.bytes.assign(bytes, bytes + count);
     in_flight_.insert(PathKey(path));
     workers_->pipeline.Submit(std::move(job), std::max(kFileFloor, count), workers_->deliver);

@@ -26,8 +26,9 @@ public:
     // Whether a file in flight stands at path or at one of its folders, so
     // that what is done for path now could race with it.
     bool Touches(const std::string& path) const;
-    // Hands over the whole file for path, its bytes copied.
-    void Write(const std::string& path, const unsigned char* bytes, size_t count);
+    // Hands over the whole file for path, name in folder, its bytes copied.
+    void Write(const std::string& path, std::shared_ptr<const platform::OpenFolder> folder,
+               const std::string& name, const unsigned char* bytes, size_t count);
     // Waits for every file in flight and reports each failure in order.
     void Drain();
 

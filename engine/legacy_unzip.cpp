@@ -6,6 +6,7 @@
 #include "engine/hard_close_call.h"
 #include "engine/output_path.h"
 #include "engine/restored_file.h"
+#include "engine/target_folders.h"
 #include "format/archive_reader.h"
 #include "format/compressed_file.h"
 #include "format/legacy_stream.h"
@@ -72,12 +73,14 @@ bool CopyContent(ArchiveReader& reader, ekzip::engine::RestoredFile& out, uint64
 using NotRestored = std::function<void(
     const std::string& path, const ekzip::engine::RestoreFailure& failure, bool show_message)>;
 
-// Restores one record of length bytes at path, whole or not at all.
-void RestoreRecord(ArchiveReader& reader, const std::string& path, uint64_t length,
-                   const std::vector<platform::FileId>& keep, unsigned char* block,
+// Restores one record of length bytes at path (name in folder), whole or
+// not at all.
+void RestoreRecord(ArchiveReader& reader, const std::string& path,
+                   std::shared_ptr<const platform::OpenFolder> folder, const std::string& name,
+                   uint64_t length, const std::vector<platform::FileId>& keep, unsigned char* block,
                    const NotRestored& not_restored) {
     ekzip::engine::RestoredFile out;
-    if (!out.Begin(path, keep)) {
+    if (!out.Begin(std::move(folder), name, keep)) {
         not_restored(path, out.failure(), true);
         return;
     }
@@ -163,6 +166,7 @@ void CekZipEngine::DoUnzip1(CString target) try {
 
     // The files records of this run went to: no later record replaces one.
     ekzip::format::RestoredFiles restored(relative_paths);
+    ekzip::engine::TargetFolders folders(target.str());
     ekzip::format::LegacyRecord record;
     while (reader.Position() < size) {
         if (!ekzip::format::ReadLegacyRecordHeader(reader, record))
@@ -171,22 +175,22 @@ void CekZipEngine::DoUnzip1(CString target) try {
         ekzip::engine::OutputPlace place;
         if (!record.name_cut)
             place = ekzip::engine::MapEntryToOutput(target.str(), record.name, relative_paths);
-        const char* blocked =
-            place.inside ? ekzip::engine::CheckFoldersBelowTarget(target.str(), place) : nullptr;
         const char* taken = place.inside ? restored.Refusal(record.name) : nullptr;
+        ekzip::engine::TargetFolders::Found folder;
+        if (place.inside && !taken)
+            folder = folders.Open(place, relative_paths);
         if (!place.inside) {
             not_restored(record.name, {0, record.name_cut ? "its name is too long" : place.refusal},
                          false);
         } else if (taken) {
             not_restored(place.path, {0, taken}, false);
-        } else if (blocked) {
-            not_restored(place.path, {5, blocked}, true);
+        } else if (!folder.folder) {
+            not_restored(place.path, {folder.cause, folder.refusal}, true);
         } else {
             restored.Restored(record.name);
-            if (relative_paths && !platform::PathExists(place.folder))
-                CreateDir(CString(place.folder));
             FileList.AddTail(place.path.c_str());
-            RestoreRecord(reader, place.path, record.length, keep, block.get(), not_restored);
+            RestoreRecord(reader, place.path, std::move(folder.folder), place.name, record.length,
+                          keep, block.get(), not_restored);
         }
         // The next record starts after this one's content, whatever became of it.
         if (reader.Position() < content_end)

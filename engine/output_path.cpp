@@ -75,29 +75,10 @@ OutputPlace MapEntryToOutput(const std::string& target, const std::string& entry
         relative_paths ? NativeRelativeFolder(Components(parts.folder)) : std::string();
     if (!folder.empty())
         place.folder = JoinPath(target, folder);
-    place.path = JoinPath(place.folder, parts.name + parts.extension);
+    place.name = parts.name + parts.extension;
+    place.path = JoinPath(place.folder, place.name);
     place.folders_below_target = relative_paths ? Components(folder) : std::vector<std::string>();
     return place;
-}
-
-const char* CheckFoldersBelowTarget(const std::string& target, const OutputPlace& place) {
-    std::string folder = target;
-    for (const std::string& component : place.folders_below_target) {
-        if (component.empty())
-            continue;
-        folder = JoinPath(folder, component);
-        switch (platform::GetPathKind(folder)) {
-        case platform::PathKind::kMissing:
-            return nullptr; // made fresh from here on
-        case platform::PathKind::kFolder:
-            break;
-        case platform::PathKind::kLink:
-            return "a link stands among its folders";
-        default:
-            return "a file stands among its folders";
-        }
-    }
-    return nullptr;
 }
 
 } // namespace ekzip::engine

@@ -8,8 +8,8 @@
 // target; a name that is "..", or with relative paths has a ".." among its
 // folders, is refused. Both '\\' and '/' separate stored names, on every
 // system. Links already in the target are not followed: a folder that is a
-// link refuses the entry (CheckFoldersBelowTarget), and a link at the file's
-// own place is replaced, not written through (RestoredFile).
+// link refuses the entry (TargetFolders), and a link at the file's own place
+// is replaced, not written through (RestoredFile).
 #pragma once
 
 #include <string>
@@ -22,6 +22,7 @@ struct OutputPlace {
     const char* refusal = nullptr; // why not, when it is not inside
     std::string folder;            // the entry's folder, to create when missing
     std::string path;              // the output file
+    std::string name;              // the output file's own name, in its folder
     // The folder's components below the target, native, in order.
     std::vector<std::string> folders_below_target;
 };
@@ -30,11 +31,6 @@ struct OutputPlace {
 // file lands directly in the target. target has no trailing separator.
 OutputPlace MapEntryToOutput(const std::string& target, const std::string& entry_base,
                              bool relative_paths);
-
-// Why the entry's folders cannot be used as they stand, or null: a link or
-// a file among the folders below the target. Folders that are missing are
-// made afterwards, fresh.
-const char* CheckFoldersBelowTarget(const std::string& target, const OutputPlace& place);
 
 // a and b joined by the native separator, without doubling one that ends a.
 std::string JoinPath(const std::string& a, const std::string& b);

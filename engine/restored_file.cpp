@@ -3,6 +3,7 @@
 #include "framework/exceptions.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace ekzip::engine {
 
@@ -11,32 +12,6 @@ namespace {
 constexpr int kAccessDenied = CFileException::accessDenied;
 
 } // namespace
-
-template <class Create> bool RestoredFile::MakeRecorded(Create create, platform::FileError& error) {
-    platform::PendingCreation creation;
-    if (!creation.Allowed())
-        return Fail(CFileException::genericException, "the run is being stopped");
-    file_ = create(error);
-    made_ = file_ != platform::kNoFile;
-    if (made_)
-        Hold(MadePath()); // an interrupted run removes it
-    return true;
-}
-
-void RestoredFile::Hold(const std::string& made) {
-    if (on_worker_)
-        pending_slot_ = platform::HoldPendingFile(made.c_str());
-    else
-        platform::SetPendingReplacement(made.c_str());
-}
-
-void RestoredFile::Release() {
-    if (on_worker_)
-        platform::ReleasePendingFile(pending_slot_);
-    else
-        platform::SetPendingReplacement(nullptr);
-    pending_slot_ = platform::kNoPendingSlot;
-}
 
 bool RestoredFile::Fail(int cause, const char* reason) {
     failure_.cause = cause;
@@ -49,53 +24,39 @@ bool RestoredFile::Fail(const platform::FileError& error, const char* reason) {
     return Fail(error.cause, reason);
 }
 
-bool RestoredFile::OpenTemporaryBeside() {
-    platform::FileError error;
-    auto create = [this](platform::FileError& failure) {
-        return platform::CreateReplacement(path_, temporary_, failure);
-    };
-    if (!MakeRecorded(create, error))
-        return false;
-    if (!made_) {
-        temporary_.clear();
-        return Fail(error, "cannot be created");
-    }
-    return true;
-}
-
-bool RestoredFile::Begin(const std::string& path, const std::vector<platform::FileId>& keep) {
+bool RestoredFile::Begin(std::shared_ptr<const platform::OpenFolder> folder,
+                         const std::string& name, const std::vector<platform::FileId>& keep) {
     GiveUp();
-    path_ = path;
+    folder_ = std::move(folder);
     failure_ = RestoreFailure();
-    // Most paths are new: the exclusive creation is tried first, and only
-    // when something stands there is it looked at.
-    platform::FileError error;
-    auto create = [&path](platform::FileError& failure) {
-        return platform::CreateNewFile(path, failure);
-    };
-    if (!MakeRecorded(create, error))
-        return false;
-    if (made_)
-        return true;
-    switch (platform::GetPathKind(path)) {
+    switch (platform::GetPathKindIn(*folder_, name)) {
     case platform::PathKind::kMissing:
-        return Fail(error, "cannot be created");
+        replacing_ = false;
+        break;
     case platform::PathKind::kFolder:
         return Fail(kAccessDenied, "a folder stands in its place");
     case platform::PathKind::kOther:
         return Fail(kAccessDenied, "something that is not a file stands in its place");
     case platform::PathKind::kFile: {
-        std::optional<platform::FileId> id = platform::GetOwnFileId(path);
+        std::optional<platform::FileId> id = platform::GetOwnFileIdIn(*folder_, name);
         if (id && std::find(keep.begin(), keep.end(), *id) != keep.end())
             return Fail(kAccessDenied, "it is the archive being read");
-        if (!platform::CanWriteFile(path))
+        if (!platform::CanWriteFileIn(*folder_, name))
             return Fail(kAccessDenied, "the file there is read-only");
-        return OpenTemporaryBeside();
+        replacing_ = true;
+        break;
     }
     case platform::PathKind::kLink:
-        return OpenTemporaryBeside(); // the link itself is replaced
+        replacing_ = true; // the link itself is replaced
+        break;
     }
-    return false;
+    platform::FileError error;
+    file_ = temporary_.Create(*folder_, name, replacing_, error);
+    if (file_ != platform::kNoFile)
+        return true;
+    if (temporary_.Stopped())
+        return Fail(CFileException::genericException, "the run is being stopped");
+    return Fail(error, "cannot be created");
 }
 
 bool RestoredFile::Write(const void* bytes, size_t count) {
@@ -107,15 +68,31 @@ bool RestoredFile::Write(const void* bytes, size_t count) {
 
 bool RestoredFile::Commit() {
     platform::FileError error;
-    platform::FileHandle file = file_;
-    file_ = platform::kNoFile;
+    platform::FileHandle file = std::exchange(file_, platform::kNoFile);
     if (!platform::CloseWrittenFile(file, error))
         return Fail(error, "cannot be closed");
-    if (!temporary_.empty() && !platform::RenameReplacing(temporary_, path_, false, error))
-        return Fail(error, "cannot replace the file there");
-    Release();
-    made_ = false;
-    temporary_.clear();
+    return Place();
+}
+
+// A name that was free when the file began is taken only while it is still
+// free: a file that another run put there meanwhile stays, and this entry
+// fails (the caller had no say about that file).
+bool RestoredFile::Place() {
+    platform::FileError error;
+    if (replacing_) {
+        if (!temporary_.PlaceOver(error))
+            return Fail(error, "cannot replace the file there");
+    } else {
+        switch (temporary_.PlaceAsNew(error)) {
+        case platform::TempFile::Placed::kPlaced:
+            break;
+        case platform::TempFile::Placed::kTaken:
+            return Fail(kAccessDenied, "another file took its place while it was restored");
+        case platform::TempFile::Placed::kFailed:
+            return Fail(error, "cannot be put in its place");
+        }
+    }
+    folder_.reset();
     return true;
 }
 
@@ -123,13 +100,8 @@ void RestoredFile::GiveUp() {
     if (file_ != platform::kNoFile)
         platform::CloseFile(file_);
     file_ = platform::kNoFile;
-    // What this object made, and only that, goes.
-    if (made_) {
-        Release();
-        platform::RemoveFile(MadePath());
-    }
-    made_ = false;
-    temporary_.clear();
+    temporary_.Remove(); // what this object made, and only that
+    folder_.reset();
 }
 
 } // namespace ekzip::engine

@@ -1,15 +1,17 @@
-// One file being restored, all or nothing. Where a file already stands at
-// the output path, the new one is written under a temporary name beside it
-// and renamed over it only once every byte was written and the file closed;
-// where nothing stands there, the file is created in place, exclusively.
-// Given up, it leaves nothing: the temporary or new file is removed and a
-// file that stood there before is as it was. A link at the path is
-// replaced, never written through, and the archive being read is never
-// written.
+// One file being restored, all or nothing. Its bytes are written under a
+// temporary name in its folder and take the final name only once every byte
+// was written and the file closed: a new name only if nothing took it
+// meanwhile, an existing file by a rename over it. Whatever stops the run,
+// no file is ever partial under its final name. Given up, it leaves
+// nothing: the temporary file goes, if it is still the one this object
+// made, and a file that stood there before is as it was. A link at the
+// path is replaced, never written through, and the archive being read is
+// never written.
 #pragma once
 
 #include "platform/platform.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -25,16 +27,15 @@ struct RestoreFailure {
 class RestoredFile {
 public:
     RestoredFile() = default;
-    // on_worker: one of several written at once on worker threads, each
-    // recorded for an interrupted run to remove in a slot of its own.
-    explicit RestoredFile(bool on_worker) : on_worker_(on_worker) {}
     ~RestoredFile() { GiveUp(); }
     RestoredFile(const RestoredFile&) = delete;
     RestoredFile& operator=(const RestoredFile&) = delete;
 
-    // Starts the file for path; keep lists the files that must not be
-    // written (the archive being read). False with failure() set.
-    bool Begin(const std::string& path, const std::vector<platform::FileId>& keep);
+    // Starts the file name in folder, which it keeps open until the file is
+    // done; keep lists the files that must not be written (the archive
+    // being read). False with failure() set.
+    bool Begin(std::shared_ptr<const platform::OpenFolder> folder, const std::string& name,
+               const std::vector<platform::FileId>& keep);
     bool IsOpen() const { return file_ != platform::kNoFile; }
     // Appends count bytes; false with failure() set.
     bool Write(const void* bytes, size_t count);
@@ -49,25 +50,13 @@ public:
 private:
     bool Fail(int cause, const char* reason);
     bool Fail(const platform::FileError& error, const char* reason);
-    bool OpenTemporaryBeside();
-    // Makes the file with create (a handle, or kNoFile with error) and
-    // records it for an interrupted run to remove in the same step; made_
-    // tells whether it was made. False, with failure() set, when the run is
-    // being stopped and nothing may be made.
-    template <class Create> bool MakeRecorded(Create create, platform::FileError& error);
-    // Where what this object made stands: the temporary, or the path.
-    const std::string& MadePath() const { return temporary_.empty() ? path_ : temporary_; }
-    // Records what was made, for an interrupted run to remove, or forgets it.
-    void Hold(const std::string& made);
-    void Release();
+    bool Place();
 
-    std::string path_;
-    std::string temporary_; // empty when the file is made in place
+    std::shared_ptr<const platform::OpenFolder> folder_;
+    platform::TempFile temporary_;
     platform::FileHandle file_ = platform::kNoFile;
-    bool made_ = false; // a file of this object's stands at the temporary or the path
+    bool replacing_ = false; // something stood at the name when the file began
     RestoreFailure failure_;
-    bool on_worker_ = false;
-    int pending_slot_ = platform::kNoPendingSlot;
 };
 
 } // namespace ekzip::engine

@@ -96,7 +96,6 @@ void CekZipEngine::DoUnzip2(CString target) try {
     if (std::optional<platform::FileId> archive_id = reader.Identity())
         settings.keep.push_back(*archive_id);
     settings.writer_threads = extension_->threads;
-    settings.make_folder = [this](const std::string& folder) { CreateDir(CString(folder)); };
     settings.wanted = [this](const std::string& entry_base, const std::string& output_path) {
         return ekzip::engine::IsEntryWanted(*extension_, entry_base, output_path);
     };

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace ekzip::platform {
@@ -176,11 +177,12 @@ FileHandle CreateReplacement(const std::string& final_path, std::string& replace
 bool RenameReplacing(const std::string& replacement_path, const std::string& final_path, bool sync,
                      FileError& error);
 
-// Making a file and recording it for an interrupted run to remove is one
-// step inside a PendingCreation: this thread's signals wait until the scope
-// ends, and RemovePendingReplacement waits for the scopes open on other
-// threads, so that no interruption falls between the two. Once a removal
-// began, Allowed() is false and nothing may be made: the process is ending.
+// Making the archive's replacement and recording it for an interrupted run
+// to remove is one step inside a PendingCreation: this thread's signals wait
+// until the scope ends, and RemovePendingReplacement waits for the scopes
+// open on other threads, so that no interruption falls between the two.
+// Once a removal began, Allowed() is false and nothing may be made: the
+// process is ending.
 class PendingCreation {
 public:
     PendingCreation();
@@ -193,22 +195,34 @@ private:
     bool allowed_;
 };
 
-// The replacement being written now, kept in a fixed buffer for a signal
-// handler; null forgets it. One at a time: the latest call wins. A path is
-// recorded only inside a PendingCreation.
-void SetPendingReplacement(const char* path);
-// The same for a file written beside others on worker threads: each holds a
-// slot of its own until it is released. kNoPendingSlot when every slot is
-// taken (the file is then not removed on an interruption).
-constexpr int kNoPendingSlot = -1;
-int HoldPendingFile(const char* path);
-void ReleasePendingFile(int slot);
-// Removes the pending replacement and every held file, if any, and forgets
-// them; true when a file was removed. From then on no PendingCreation is
-// allowed. Async-signal-safe: atomic flags, a short sleep while another
-// thread finishes making a file, and unlink or DeleteFileA.
+// Every file an interrupted run removes is held in one process-wide
+// registry, an entry per file, which a signal handler walks without locks.
+// Each owner keeps and removes only its own entries: two runs on two threads
+// never touch each other's.
+struct PendingEntry;
+
+// A replacement made inside a PendingCreation, recorded under its path until
+// Forget or the end of this object.
+class PendingReplacement {
+public:
+    PendingReplacement() = default;
+    ~PendingReplacement() { Forget(); }
+    PendingReplacement(const PendingReplacement&) = delete;
+    PendingReplacement& operator=(const PendingReplacement&) = delete;
+    void Set(const std::string& path);
+    void Forget();
+
+private:
+    PendingEntry* entry_ = nullptr;
+};
+
+// Removes every file of the registry, of every run, that is still the file
+// its owner made, and forgets them; true when a file was removed. From then
+// on nothing may be made. Async-signal-safe: atomic states, a short sleep
+// while another thread finishes making a file, and unlink or DeleteFileA.
 bool RemovePendingReplacement();
-// Test hook: lets files be made again after RemovePendingReplacement.
+// Test hook: lets files be made again after RemovePendingReplacement, once
+// every owner of the stopped run's files is gone.
 void AllowPendingCreationForTesting();
 
 // Test hook: from now on WriteFile fails with "disk full" (cause 13) once
@@ -245,12 +259,107 @@ std::optional<FileId> GetOpenFileId(FileHandle file);
 // Creates a new file for writing, failing when anything (a link included)
 // stands at the path; the file is neither truncated nor shared for writing.
 FileHandle CreateNewFile(const std::string& path, FileError& error);
+// ---- Restoring files below an open folder ---------------------------------
+// A restore makes every folder and file relative to an open handle of its
+// parent, one name at a time, never through a link, starting from the
+// target folder opened once: a folder swapped for a link under a run sends
+// nothing outside, and no full path is given to the system (on POSIX trees
+// deeper than PATH_MAX restore). On Windows each folder is held open without
+// sharing deletion, so that it cannot be renamed or replaced while files are
+// made in it, and files are named by paths below it.
+
+class OpenFolder {
+public:
+    OpenFolder() = default;
+    OpenFolder(std::intptr_t handle, std::string path) : handle_(handle), path_(std::move(path)) {}
+    ~OpenFolder();
+    OpenFolder(OpenFolder&& other) noexcept
+        : handle_(std::exchange(other.handle_, -1)), path_(std::move(other.path_)) {}
+    OpenFolder& operator=(OpenFolder&& other) noexcept {
+        std::swap(handle_, other.handle_); // other closes what this held
+        path_.swap(other.path_);
+        return *this;
+    }
+    bool IsOpen() const { return handle_ != -1; }
+    std::intptr_t handle() const { return handle_; }
+    // The folder's path as it was opened: how Windows names what is below it.
+    const std::string& path() const { return path_; }
+
+private:
+    std::intptr_t handle_ = -1;
+    std::string path_;
+};
+
+// Opens the folder a restore goes to, as the caller named it (links on its
+// way followed: they are the caller's). Not open on failure, with error.
+OpenFolder OpenTargetFolder(const std::string& path, FileError& error);
+enum class FolderFound { kOpened, kMissing, kLink, kNotFolder, kFailed };
+// Opens the folder name directly in parent, never through a link; with
+// create, makes it first when it is missing. kOpened with folder open, or
+// why not (kFailed with error).
+FolderFound OpenFolderBelow(const OpenFolder& parent, const std::string& name, bool create,
+                            OpenFolder& folder, FileError& error);
+// What stands at name in folder, links not followed.
+PathKind GetPathKindIn(const OpenFolder& folder, const std::string& name);
+// Whether this user may write the file name in folder (on Windows: it is
+// not read-only).
+bool CanWriteFileIn(const OpenFolder& folder, const std::string& name);
+// Identity of the file name in folder itself; empty for a link or nothing.
+std::optional<FileId> GetOwnFileIdIn(const OpenFolder& folder, const std::string& name);
+
+// A restored file's bytes under a temporary name in its folder ("." + name +
+// random part + kReplacementSuffix), recorded for an interrupted run to
+// remove, until the closed file takes its final name. Removal, by the owner
+// or by an interruption, checks that the temporary name still holds the file
+// this object made (device and inode, or file index), and never touches the
+// final name.
+class TempFile {
+public:
+    TempFile() = default;
+    ~TempFile() { Remove(); }
+    TempFile(const TempFile&) = delete;
+    TempFile& operator=(const TempFile&) = delete;
+
+    // Creates the temporary of name in folder, empty and open for writing,
+    // exclusively; with like_existing it takes the permission bits of the
+    // file at name. folder must outlive this object's file. kNoFile with
+    // error on failure, or when the process is being stopped (cause 2).
+    FileHandle Create(const OpenFolder& folder, const std::string& name, bool like_existing,
+                      FileError& error);
+    enum class Placed { kPlaced, kTaken, kFailed };
+    // The closed temporary takes its final name where nothing stands there:
+    // kTaken, and nothing replaced, when something appeared there meanwhile.
+    Placed PlaceAsNew(FileError& error);
+    // The closed temporary takes its final name over what stands there.
+    bool PlaceOver(FileError& error);
+    // Removes the temporary, if it is still this object's file.
+    void Remove();
+    // Whether the last Create was refused because the process is being
+    // stopped.
+    bool Stopped() const { return stopped_; }
+
+private:
+    bool Held() const { return entry_ != nullptr; }
+    void Forget();
+
+    PendingEntry* entry_ = nullptr;
+    const OpenFolder* folder_ = nullptr;
+    std::string name_;
+    std::string temporary_; // its name in the folder (POSIX) or its path (Windows)
+    FileId id_;
+    bool stopped_ = false;
+};
+
 // Closes a file that was written, reporting what the system reports on the
 // way (a late write error, a full disk on a network file system).
 bool CloseWrittenFile(FileHandle file, FileError& error);
 // Test hook: makes a symbolic link (a reparse point on Windows) at link to
 // target, a file's path; false where the system refuses.
 bool MakeFileLinkForTesting(const std::string& target, const std::string& link);
+// Test hook: swaps what stands at a and at b, in one step where the system
+// has one (renameat2 with RENAME_EXCHANGE), else in three renames; false
+// when that fails.
+bool ExchangePathsForTesting(const std::string& a, const std::string& b);
 // Test hook: runs work in a child process whose address space may grow by at
 // most extra_bytes beyond what it holds at the start, and returns work's
 // result (a crash or an exhausted ceiling gives -1). Empty where the system

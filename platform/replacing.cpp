@@ -5,54 +5,69 @@
 
 #include <atomic>
 #include <cstdio>
-#include <cstring>
-#include <iterator>
 
 namespace ekzip::platform {
 
 namespace {
 
-// Longer than any path the systems open in one call (PATH_MAX, or the
-// Windows limit of the long form).
-char pending_path[0x8000];
-std::atomic<bool> pending{false};
+// The registry: a list that only grows, its entries reused.
+std::atomic<PendingEntry*> registry{nullptr};
 
-// A held file's slot: free, being filled, or naming a file to remove. The
-// handler reads a path only once its slot says so.
-enum SlotState : int { kFree, kFilling, kHeld };
-struct PendingSlot {
-    std::atomic<int> state{kFree};
-    char path[0x8000];
-};
-// More than the threads that write files at once.
-PendingSlot held_files[64];
-
-// Set for good by the first removal; counts the files being made now.
+// Set for good by the first removal; counts the replacements being made now.
 std::atomic<bool> removing{false};
 std::atomic<int> creations_open{0};
 // A thread stuck in making a file (a hung network share) holds the removal
-// up for at most about a second.
+// up for at most about a second, over every file being made.
 constexpr int kMostPausesForCreations = 10000;
 
 constexpr size_t kLimitedPathLength = 259;
+constexpr size_t kLongestName = 255;
 
 size_t NameStart(const std::string& path) {
     size_t last = FindLastOf(path, kHasDrives ? "/\\:" : "/");
     return last == kNotFound ? 0 : last + 1;
 }
 
+std::string HexDigits(uint32_t random) {
+    char digits[9];
+    std::snprintf(digits, sizeof digits, "%08x", static_cast<unsigned>(random));
+    return digits;
+}
+
+// Waits, within the budget left, while another thread creates entry's file.
+void WaitForCreation(const PendingEntry& entry, int& pauses_left) {
+    if (entry.creator.load(std::memory_order_relaxed) == ThisThreadTag())
+        return; // this thread was stopped inside it: it can never end
+    while (entry.state.load() == PendingEntry::kCreating && pauses_left > 0) {
+        PauseFromSignal();
+        --pauses_left;
+    }
+}
+
 } // namespace
 
 std::string ReplacementPath(const std::string& final_path, uint32_t random) {
-    char digits[9];
-    std::snprintf(digits, sizeof digits, "%08x", static_cast<unsigned>(random));
     size_t name_start = NameStart(final_path);
     std::string folder = final_path.substr(0, name_start);
     std::string named =
-        folder + "." + final_path.substr(name_start) + "." + digits + kReplacementSuffix;
+        folder + "." + final_path.substr(name_start) + "." + HexDigits(random) + kReplacementSuffix;
     if (kHasDrives && named.size() > kLimitedPathLength)
-        return folder + "." + digits + kReplacementSuffix;
+        return folder + "." + HexDigits(random) + kReplacementSuffix;
     return named;
+}
+
+std::string TemporaryName(const std::string& name, uint32_t random) {
+    std::string named = "." + name + "." + HexDigits(random) + kReplacementSuffix;
+    if (named.size() > kLongestName)
+        return "." + HexDigits(random) + kReplacementSuffix;
+    return named;
+}
+
+std::string PathBelow(const OpenFolder& folder, const std::string& name) {
+    const std::string& path = folder.path();
+    if (path.empty() || EndsWithOneOf(path, kHasDrives ? "\\/" : "/"))
+        return path + name;
+    return path + kPathSeparator + name;
 }
 
 PendingCreation::PendingCreation() {
@@ -66,50 +81,88 @@ PendingCreation::~PendingCreation() {
     ResumeSignals();
 }
 
-void SetPendingReplacement(const char* path) {
-    pending.store(false);
-    if (!path || std::strlen(path) >= sizeof pending_path)
-        return; // a path no system opens in one call is not ours
-    std::strcpy(pending_path, path);
-    pending.store(true);
-}
-
-int HoldPendingFile(const char* path) {
-    if (!path || std::strlen(path) >= sizeof held_files[0].path)
-        return kNoPendingSlot;
-    for (int slot = 0; slot < static_cast<int>(std::size(held_files)); ++slot) {
-        int free = kFree;
-        if (held_files[slot].state.compare_exchange_strong(free, kFilling)) {
-            std::strcpy(held_files[slot].path, path);
-            held_files[slot].state.store(kHeld);
-            return slot;
-        }
+PendingEntry& ClaimPendingEntry() {
+    for (PendingEntry* entry = registry.load(); entry; entry = entry->next) {
+        int free = PendingEntry::kFree;
+        if (entry->state.compare_exchange_strong(free, PendingEntry::kClaimed))
+            return *entry;
     }
-    return kNoPendingSlot;
+    auto* entry = new PendingEntry; // claimed from the start
+    entry->next = registry.load();
+    while (!registry.compare_exchange_weak(entry->next, entry)) {
+    }
+    return *entry;
 }
 
-void ReleasePendingFile(int slot) {
-    if (slot != kNoPendingSlot)
-        held_files[slot].state.store(kFree);
+bool AnnounceCreation(PendingEntry& entry) {
+    entry.creator.store(ThisThreadTag(), std::memory_order_relaxed);
+    entry.state.store(PendingEntry::kCreating);
+    // Either the removal sees this entry creating, or this sees the removal.
+    if (!removing.load())
+        return true;
+    entry.state.store(PendingEntry::kClaimed);
+    return false;
+}
+
+bool EndCreation(PendingEntry& entry, bool made) {
+    int creating = PendingEntry::kCreating;
+    return entry.state.compare_exchange_strong(creating,
+                                               made ? PendingEntry::kMade : PendingEntry::kClaimed);
+}
+
+bool TakeBack(PendingEntry& entry) {
+    int made = PendingEntry::kMade;
+    return entry.state.compare_exchange_strong(made, PendingEntry::kClaimed) ||
+           made == PendingEntry::kClaimed;
+}
+
+void ReleasePendingEntry(PendingEntry& entry) {
+    entry.state.store(PendingEntry::kFree);
+}
+
+void PendingReplacement::Set(const std::string& path) {
+    Forget();
+    PendingEntry& entry = ClaimPendingEntry();
+    entry.folder = kNoPendingFolder;
+    entry.name = path;
+    entry.check_id = false;
+    entry.state.store(PendingEntry::kMade);
+    entry_ = &entry;
+}
+
+void PendingReplacement::Forget() {
+    if (entry_ && TakeBack(*entry_))
+        ReleasePendingEntry(*entry_);
+    entry_ = nullptr;
 }
 
 bool RemovePendingReplacement() {
     // No file is made from now on; one being made now is recorded first.
     removing.store(true);
-    for (int pause = 0; creations_open.load() > 0 && pause < kMostPausesForCreations; ++pause)
+    int pauses_left = kMostPausesForCreations;
+    while (creations_open.load() > 0 && pauses_left > 0) {
         PauseFromSignal();
-    bool removed = false;
-    for (PendingSlot& slot : held_files) {
-        int held = kHeld;
-        if (slot.state.compare_exchange_strong(held, kFilling))
-            removed = RemoveFileFromSignal(slot.path) || removed;
+        --pauses_left;
     }
-    if (pending.exchange(false))
-        removed = RemoveFileFromSignal(pending_path) || removed;
+    bool removed = false;
+    for (PendingEntry* entry = registry.load(); entry; entry = entry->next) {
+        if (entry->state.load() == PendingEntry::kCreating)
+            WaitForCreation(*entry, pauses_left);
+        int state = PendingEntry::kMade;
+        if (entry->state.compare_exchange_strong(state, PendingEntry::kTaken))
+            removed = RemoveFileFromSignal(*entry) || removed;
+        else if (state == PendingEntry::kCreating &&
+                 entry->state.compare_exchange_strong(state, PendingEntry::kTaken))
+            removed = RemoveFreshFileFromSignal(*entry) || removed;
+    }
     return removed;
 }
 
 void AllowPendingCreationForTesting() {
+    for (PendingEntry* entry = registry.load(); entry; entry = entry->next) {
+        int taken = PendingEntry::kTaken;
+        entry->state.compare_exchange_strong(taken, PendingEntry::kFree);
+    }
     removing.store(false);
 }
 

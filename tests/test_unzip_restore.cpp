@@ -42,6 +42,13 @@ constexpr size_t kChunk = 0x100000;
 
 class UnzipRestore : public ::testing::Test {
 protected:
+    // The output folder, opened as a restore opens it.
+    std::shared_ptr<const ekzip::platform::OpenFolder> OutFolder() {
+        fs::create_directories(out);
+        ekzip::platform::FileError error;
+        return std::make_shared<ekzip::platform::OpenFolder>(
+            ekzip::platform::OpenTargetFolder(out, error));
+    }
     std::string Archive(const std::string& bytes) {
         WriteFile(archive, bytes);
         return archive;
@@ -90,17 +97,17 @@ TEST_F(UnzipRestore, DiskFullKeepsTheEarlierFileAndLeavesNothingPartial) {
 // restored, made new or beside the one it replaces, and nothing else.
 TEST_F(UnzipRestore, AnInterruptedRestoreLeavesNothingOfItsOwn) {
     WriteFile(out + Native("/old.txt"), "the earlier file");
-    for (const char* name : {"/new.txt", "/old.txt"}) {
+    for (const char* name : {"new.txt", "old.txt"}) {
         SCOPED_TRACE(name);
         {
             ekzip::testing::StoppedRun stopped;
             ekzip::engine::RestoredFile file;
-            ASSERT_TRUE(file.Begin(out + Native(name), {}));
+            ASSERT_TRUE(file.Begin(OutFolder(), name, {}));
             ASSERT_TRUE(file.Write("partial", 7));
             EXPECT_TRUE(ekzip::RemovePendingArchive());
             // Nothing more is made while the program ends.
             ekzip::engine::RestoredFile next;
-            EXPECT_FALSE(next.Begin(out + Native("/next.txt"), {}));
+            EXPECT_FALSE(next.Begin(OutFolder(), "next.txt", {}));
             // Windows takes a file that is still open away when it closes.
             if (kPosix) {
                 EXPECT_EQ(FilesBelow(out), std::vector<std::string>{"old.txt"});
@@ -115,16 +122,16 @@ TEST_F(UnzipRestore, AnInterruptedRestoreLeavesNothingOfItsOwn) {
 // and none that was finished or that stood there before.
 TEST_F(UnzipRestore, AnInterruptedRestoreOnThreadsLeavesNothingOfItsOwn) {
     WriteFile(out + Native("/old.txt"), "the earlier file");
-    ekzip::engine::RestoredFile done(true);
-    ASSERT_TRUE(done.Begin(out + Native("/done.txt"), {}));
+    ekzip::engine::RestoredFile done;
+    ASSERT_TRUE(done.Begin(OutFolder(), "done.txt", {}));
     ASSERT_TRUE(done.Write("whole", 5));
     ASSERT_TRUE(done.Commit());
     {
         ekzip::testing::StoppedRun stopped;
         std::vector<std::unique_ptr<ekzip::engine::RestoredFile>> files;
-        for (const char* name : {"/a.txt", "/b.txt", "/old.txt"}) {
-            files.push_back(std::make_unique<ekzip::engine::RestoredFile>(true));
-            ASSERT_TRUE(files.back()->Begin(out + Native(name), {}));
+        for (const char* name : {"a.txt", "b.txt", "old.txt"}) {
+            files.push_back(std::make_unique<ekzip::engine::RestoredFile>());
+            ASSERT_TRUE(files.back()->Begin(OutFolder(), name, {}));
             ASSERT_TRUE(files.back()->Write("partial", 7));
         }
         EXPECT_TRUE(ekzip::RemovePendingArchive());

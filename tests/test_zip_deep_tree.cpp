@@ -1,5 +1,6 @@
 // A tree deeper than the system's longest path (PATH_MAX) is walked and
-// packed whole: the platform works relative to the folders on the way.
+// packed whole, and restored whole: the platform works relative to the
+// folders on the way.
 
 #include "engine/ekzip_engine.h"
 #include "platform/platform.h"
@@ -28,6 +29,14 @@ void MakeDeepTree(const std::string& top, const std::string& content) {
         fs::current_path(kLevelName);
     }
     WriteFile("deep.txt", content);
+}
+
+// The bottom file's bytes, read from inside the lowest folder.
+std::string ReadDeepFile(const std::string& top) {
+    CurrentFolder in_top(top);
+    for (int i = 0; i < kLevels; ++i)
+        fs::current_path(kLevelName);
+    return ReadFile("deep.txt");
 }
 
 void RemoveDeepTree(const std::string& top) {
@@ -67,4 +76,26 @@ TEST(ZipDeepTree, FileBeyondTheLongestPathIsSelectedAndStored) {
     EXPECT_GT(entries[0].name.size(), 5000u);
     EXPECT_EQ(entries[0].data, "at the bottom");
     EXPECT_EQ(entries[1].name, "shallow.txt");
+}
+
+TEST(ZipDeepTree, TreeBeyondTheLongestPathIsRestoredWhole) {
+    if (ekzip::platform::kHasDrives)
+        GTEST_SKIP() << "the deep-path walk is the POSIX backend's";
+    ScratchDir dir;
+    const std::string top = dir / "top";
+    fs::create_directory(top);
+    WriteFile(dir / "top/shallow.txt", "shallow"); // the entries keep their folders
+    MakeDeepTree(top, "at the bottom");
+    CekZipEngine zip(CString(dir / "out.ezp"), ModeRelativePaths);
+    zip.AddFile(CString(top + "/"), 1);
+    ASSERT_EQ(zip.Zip(), 1);
+    RemoveDeepTree(top);
+
+    const std::string back = dir / "back";
+    CekZipEngine unzip(CString(dir / "out.ezp"), ModeRelativePaths);
+    EXPECT_EQ(unzip.Unzip(CString(back)), 1);
+    EXPECT_EQ(unzip.GetErrors(), 0);
+    EXPECT_EQ(ReadDeepFile(back), "at the bottom");
+    EXPECT_EQ(ReadFile(dir / "back/shallow.txt"), "shallow");
+    RemoveDeepTree(back);
 }

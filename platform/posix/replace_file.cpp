@@ -16,8 +16,6 @@
 
 namespace ekzip::platform {
 
-namespace {
-
 // Different in every process and every call, so that concurrent runs never
 // race for one name; O_EXCL settles the rare clash.
 // Safe on several threads at once: the seed is taken once, the counter is
@@ -27,6 +25,8 @@ uint32_t RandomPart() {
     static std::atomic<uint32_t> counter{0};
     return seed ^ (static_cast<uint32_t>(getpid()) * 2654435761u) ^ (++counter * 0x9E3779B9u);
 }
+
+namespace {
 
 // The permission bits of the file being replaced, so that a private archive
 // stays private; 0 when there is none.
@@ -109,10 +109,34 @@ bool RenameReplacing(const std::string& replacement_path, const std::string& fin
     return true;
 }
 
-// Unguarded: the fuzz fence is not async-signal-safe, and the path is a
-// replacement, checked when it was created.
-bool RemoveFileFromSignal(const char* path) {
-    return unlink(path) == 0;
+const std::intptr_t kNoPendingFolder = AT_FDCWD;
+
+// Unguarded: the fuzz fence is not async-signal-safe, and the name is a
+// temporary one, checked when it was created. fstatat and unlinkat are
+// async-signal-safe.
+bool RemoveFileFromSignal(const PendingEntry& entry) {
+    const int folder = static_cast<int>(entry.folder);
+    if (entry.check_id) {
+        struct stat info;
+        if (fstatat(folder, entry.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 ||
+            static_cast<uint64_t>(info.st_dev) != entry.id.device ||
+            static_cast<uint64_t>(info.st_ino) != entry.id.inode)
+            return false; // no longer the file this run made
+    }
+    return unlinkat(folder, entry.name.c_str(), 0) == 0;
+}
+
+bool RemoveFreshFileFromSignal(const PendingEntry& entry) {
+    const int folder = static_cast<int>(entry.folder);
+    struct stat info;
+    if (fstatat(folder, entry.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !S_ISREG(info.st_mode) || info.st_size != 0 || info.st_nlink != 1)
+        return false;
+    return unlinkat(folder, entry.name.c_str(), 0) == 0;
+}
+
+std::uintptr_t ThisThreadTag() {
+    return static_cast<std::uintptr_t>(pthread_self());
 }
 
 namespace {

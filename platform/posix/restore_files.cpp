@@ -6,6 +6,7 @@
 #include "platform/posix/errno_cause.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -66,6 +67,10 @@ bool CloseWrittenFile(FileHandle file, FileError& error) {
 bool MakeFileLinkForTesting(const std::string& target, const std::string& link) {
     GuardFuzzWrite(link, false);
     return symlink(target.c_str(), link.c_str()) == 0;
+}
+
+bool ExchangePathsForTesting(const std::string& a, const std::string& b) {
+    return renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_EXCHANGE) == 0;
 }
 
 } // namespace ekzip::platform

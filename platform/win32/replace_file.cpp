@@ -12,8 +12,6 @@
 
 namespace ekzip::platform {
 
-namespace {
-
 // Different in every process and every call, so that concurrent runs never
 // race for one name; CREATE_NEW settles the rare clash.
 // Safe on several threads at once: the seed is taken once, the counter is
@@ -24,8 +22,6 @@ uint32_t RandomPart() {
     return seed ^ (static_cast<uint32_t>(GetCurrentProcessId()) * 2654435761u) ^
            static_cast<uint32_t>(GetTickCount64()) ^ (++counter * 0x9E3779B9u);
 }
-
-} // namespace
 
 bool CheckReplaceable(const std::string& final_path, FileError& error) {
     if (!PathExists(final_path))
@@ -96,10 +92,37 @@ bool RenameReplacing(const std::string& replacement_path, const std::string& fin
     }
 }
 
+const std::intptr_t kNoPendingFolder = -1;
+
 // Unguarded: the fuzz fence is not async-signal-safe, and the path is a
-// replacement, checked when it was created.
-bool RemoveFileFromSignal(const char* path) {
-    return DeleteFileA(path) != 0;
+// temporary one, checked when it was created. Console control handlers run
+// on a thread of their own, so the identity may be read by opening the file.
+bool RemoveFileFromSignal(const PendingEntry& entry) {
+    if (entry.check_id) {
+        HANDLE file = CreateFileA(entry.name.c_str(), FILE_READ_ATTRIBUTES,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                  OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+        if (file == INVALID_HANDLE_VALUE)
+            return false;
+        BY_HANDLE_FILE_INFORMATION info;
+        bool same = GetFileInformationByHandle(file, &info) &&
+                    info.dwVolumeSerialNumber == entry.id.device &&
+                    ((static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow) ==
+                        entry.id.inode;
+        CloseHandle(file);
+        if (!same)
+            return false; // no longer the file this run made
+    }
+    return DeleteFileA(entry.name.c_str()) != 0;
+}
+
+// Never needed: the handler's thread waits for every creation to end.
+bool RemoveFreshFileFromSignal(const PendingEntry&) {
+    return false;
+}
+
+std::uintptr_t ThisThreadTag() {
+    return GetCurrentThreadId();
 }
 
 // Console control handlers run on a thread of their own, never inside a

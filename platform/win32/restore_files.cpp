@@ -84,4 +84,15 @@ bool MakeFileLinkForTesting(const std::string& target, const std::string& link) 
     return made && GetPathKind(link) == PathKind::kLink;
 }
 
+bool ExchangePathsForTesting(const std::string& a, const std::string& b) {
+    const std::string aside = a + ".exchanging";
+    if (!MoveFileExA(a.c_str(), aside.c_str(), 0))
+        return false;
+    if (!MoveFileExA(b.c_str(), a.c_str(), 0)) {
+        MoveFileExA(aside.c_str(), a.c_str(), 0);
+        return false;
+    }
+    return MoveFileExA(aside.c_str(), b.c_str(), 0) != 0;
+}
+
 } // namespace ekzip::platform

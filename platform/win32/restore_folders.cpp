@@ -1,0 +1,94 @@
+// Folders of a restore opened by handle, one name at a time below the
+// target, reparse points never followed. Each is held open without sharing
+// deletion, so that neither it nor a folder above it can be renamed or
+// replaced while files are made in it: the paths below it name what the
+// handles hold.
+#include "platform/platform.h"
+#include "platform/replacing.h"
+#include "platform/win32/error_cause.h"
+
+#include "platform/win32/windows_api.h"
+
+namespace ekzip::platform {
+
+namespace {
+
+constexpr DWORD kFolderSharing = FILE_SHARE_READ | FILE_SHARE_WRITE; // never FILE_SHARE_DELETE
+
+HANDLE OpenFolderHandle(const std::string& path, DWORD flags) {
+    return CreateFileA(path.c_str(), FILE_READ_ATTRIBUTES, kFolderSharing, nullptr, OPEN_EXISTING,
+                       FILE_FLAG_BACKUP_SEMANTICS | flags, nullptr);
+}
+
+bool Missing(DWORD code) {
+    return code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND;
+}
+
+} // namespace
+
+OpenFolder::~OpenFolder() {
+    if (handle_ != -1)
+        CloseHandle(reinterpret_cast<HANDLE>(handle_));
+}
+
+OpenFolder OpenTargetFolder(const std::string& path, FileError& error) {
+    // The caller's own path: a reparse point on its way or at its end is theirs.
+    HANDLE handle = OpenFolderHandle(path, 0);
+    if (handle == INVALID_HANDLE_VALUE) {
+        error = LastErrorFailure();
+        return OpenFolder();
+    }
+    return OpenFolder(reinterpret_cast<std::intptr_t>(handle), path);
+}
+
+FolderFound OpenFolderBelow(const OpenFolder& parent, const std::string& name, bool create,
+                            OpenFolder& folder, FileError& error) {
+    const std::string path = PathBelow(parent, name);
+    HANDLE handle = OpenFolderHandle(path, FILE_FLAG_OPEN_REPARSE_POINT);
+    if (handle == INVALID_HANDLE_VALUE && Missing(GetLastError())) {
+        if (!create)
+            return FolderFound::kMissing;
+        // A folder made meanwhile by another run is as good as one made here.
+        if (!CreateDirectoryA(path.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) {
+            error = LastErrorFailure();
+            return FolderFound::kFailed;
+        }
+        handle = OpenFolderHandle(path, FILE_FLAG_OPEN_REPARSE_POINT);
+    }
+    if (handle == INVALID_HANDLE_VALUE) {
+        if (Missing(GetLastError()))
+            return FolderFound::kMissing;
+        error = LastErrorFailure();
+        return FolderFound::kFailed;
+    }
+    BY_HANDLE_FILE_INFORMATION info;
+    FolderFound found = FolderFound::kOpened;
+    if (!GetFileInformationByHandle(handle, &info)) {
+        error = LastErrorFailure();
+        found = FolderFound::kFailed;
+    } else if (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+        found = FolderFound::kLink;
+    } else if (!(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        found = FolderFound::kNotFolder;
+    }
+    if (found != FolderFound::kOpened) {
+        CloseHandle(handle);
+        return found;
+    }
+    folder = OpenFolder(reinterpret_cast<std::intptr_t>(handle), path);
+    return found;
+}
+
+PathKind GetPathKindIn(const OpenFolder& folder, const std::string& name) {
+    return GetPathKind(PathBelow(folder, name));
+}
+
+bool CanWriteFileIn(const OpenFolder& folder, const std::string& name) {
+    return CanWriteFile(PathBelow(folder, name));
+}
+
+std::optional<FileId> GetOwnFileIdIn(const OpenFolder& folder, const std::string& name) {
+    return GetOwnFileId(PathBelow(folder, name));
+}
+
+} // namespace ekzip::platform

@@ -1,0 +1,132 @@
+// A restored file under a temporary name in its folder until it takes its
+// final name: MoveFileExA without MOVEFILE_REPLACE_EXISTING for a new name,
+// with it over an old one.
+#include "platform/fuzz_guard.h"
+#include "platform/platform.h"
+#include "platform/replacing.h"
+#include "platform/win32/error_cause.h"
+
+#include "platform/win32/windows_api.h"
+
+namespace ekzip::platform {
+
+namespace {
+
+constexpr int kGenericCause = 1;
+constexpr int kAccessDeniedCause = 5;
+
+std::optional<FileId> IdAt(const std::string& path) {
+    HANDLE file = CreateFileA(path.c_str(), FILE_READ_ATTRIBUTES,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return std::nullopt;
+    std::optional<FileId> id = GetOpenFileId(reinterpret_cast<FileHandle>(file));
+    CloseHandle(file);
+    return id;
+}
+
+} // namespace
+
+FileHandle TempFile::Create(const OpenFolder& folder, const std::string& name, bool,
+                            FileError& error) {
+    Remove();
+    stopped_ = false;
+    const std::string final_path = PathBelow(folder, name);
+    GuardFuzzWrite(final_path, false); // the temporary goes beside it
+    PendingEntry& entry = ClaimPendingEntry();
+    entry_ = &entry;
+    entry.folder = kNoPendingFolder;
+    entry.check_id = false;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        temporary_ = ReplacementPath(final_path, RandomPart());
+        entry.name = temporary_;
+        if (!AnnounceCreation(entry)) {
+            Forget();
+            stopped_ = true;
+            error = {kGenericCause, 0};
+            return kNoFile;
+        }
+        // FILE_SHARE_DELETE alone: nobody else reads or writes it, but an
+        // interrupted run's handler may still delete it.
+        HANDLE handle = CreateFileA(temporary_.c_str(), GENERIC_WRITE, FILE_SHARE_DELETE, nullptr,
+                                    CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        const DWORD code = GetLastError();
+        std::optional<FileId> id;
+        if (handle != INVALID_HANDLE_VALUE)
+            id = GetOpenFileId(reinterpret_cast<FileHandle>(handle));
+        if (id) {
+            id_ = *id;
+            entry.id = id_;
+            entry.check_id = true;
+        }
+        if (!EndCreation(entry, id.has_value())) { // an interruption began meanwhile
+            if (handle != INVALID_HANDLE_VALUE) {
+                CloseHandle(handle);
+                DeleteFileA(temporary_.c_str());
+            }
+            entry_ = nullptr;
+            stopped_ = true;
+            error = {kGenericCause, 0};
+            return kNoFile;
+        }
+        if (id) {
+            folder_ = &folder;
+            name_ = final_path;
+            return reinterpret_cast<FileHandle>(handle);
+        }
+        if (handle != INVALID_HANDLE_VALUE) { // made, but its identity cannot be read
+            CloseHandle(handle);
+            DeleteFileA(temporary_.c_str());
+            SetLastError(ERROR_ACCESS_DENIED);
+        } else {
+            SetLastError(code);
+        }
+        if (code == ERROR_FILE_EXISTS || code == ERROR_ALREADY_EXISTS)
+            continue;
+        error = LastErrorFailure();
+        Forget();
+        return kNoFile;
+    }
+    error = {kAccessDeniedCause, ERROR_FILE_EXISTS};
+    Forget();
+    return kNoFile;
+}
+
+TempFile::Placed TempFile::PlaceAsNew(FileError& error) {
+    GuardFuzzWrite(name_, false);
+    if (MoveFileExA(temporary_.c_str(), name_.c_str(), MOVEFILE_WRITE_THROUGH)) {
+        Forget();
+        return Placed::kPlaced;
+    }
+    DWORD code = GetLastError();
+    if (code == ERROR_ALREADY_EXISTS || code == ERROR_FILE_EXISTS)
+        return Placed::kTaken;
+    error = LastErrorFailure();
+    return Placed::kFailed;
+}
+
+bool TempFile::PlaceOver(FileError& error) {
+    if (!RenameReplacing(temporary_, name_, false, error))
+        return false;
+    Forget();
+    return true;
+}
+
+void TempFile::Remove() {
+    if (!Held())
+        return;
+    // Only the file this object made: never one that took its name since.
+    if (folder_ && TakeBack(*entry_) && IdAt(temporary_) == std::optional<FileId>(id_))
+        DeleteFileA(temporary_.c_str());
+    Forget();
+}
+
+void TempFile::Forget() {
+    if (entry_ && TakeBack(*entry_))
+        ReleasePendingEntry(*entry_);
+    entry_ = nullptr;
+    folder_ = nullptr;
+}
+
+} // namespace ekzip::platform
