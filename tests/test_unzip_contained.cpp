@@ -177,6 +177,39 @@ TEST(UnzipContained, AFileAnotherRunPutInPlaceMeanwhileStays) {
     }
 }
 
+// Two engines on two threads, one packing and one restoring over and over:
+// each run's temporary files are its own, so both give what one run alone
+// gives, and nothing is left behind.
+TEST(UnzipContained, TwoEnginesPackAndRestoreSideBySide) {
+    ScratchDir dir;
+    const std::string tree = dir / "tree";
+    for (int file = 0; file < 6; ++file)
+        WriteFile(tree + Native("/f" + std::to_string(file) + ".txt"), RandomBytes(5000, file));
+    WriteFile(dir / "in.ezp", ManyFoldersArchive());
+    auto pack = [&](const std::string& archive) {
+        CekZipEngine engine(CString(archive), 0);
+        for (int file = 0; file < 6; ++file)
+            engine.AddFile(CString(tree + Native("/f" + std::to_string(file) + ".txt")), 0);
+        return engine.Zip();
+    };
+    ASSERT_EQ(pack(dir / "alone.ezp"), 1);
+
+    std::thread packer([&] {
+        for (int run = 0; run < 8; ++run) {
+            EXPECT_EQ(pack(dir / "packed.ezp"), 1);
+            EXPECT_EQ(ReadFile(dir / "packed.ezp"), ReadFile(dir / "alone.ezp"));
+        }
+    });
+    for (int run = 0; run < 8; ++run) {
+        CekZipEngine engine(CString(dir / "in.ezp"), ModeRelativePaths);
+        ekzip::SetThreadCount(engine, run % 2 ? 4 : 1); // on workers, and on this thread
+        EXPECT_EQ(engine.Unzip(CString(dir / "out")), 1);
+    }
+    packer.join();
+    EXPECT_EQ(FilesBelow(dir / "out").size(), static_cast<size_t>(kFolders * kFilesPerFolder));
+    EXPECT_FALSE(HasTemporaryFile(FilesBelow(dir.path())));
+}
+
 // Gives way to the test at a chosen point of a run, once.
 class Gate {
 public:
