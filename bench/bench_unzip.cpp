@@ -28,6 +28,7 @@ const std::string& SharedArchive() {
     return archive;
 }
 
+// Over the tree the first round restored: every file replaces one.
 void BM_UnzipMixedFiles(benchmark::State& state) {
     const std::string& archive = SharedArchive();
     const std::string target = (std::filesystem::path(archive).parent_path() / "restored").string();
@@ -38,6 +39,21 @@ void BM_UnzipMixedFiles(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * SharedFiles().bytes()));
 }
 BENCHMARK(BM_UnzipMixedFiles)->Unit(benchmark::kMillisecond);
+
+// Into an empty folder: every file is new.
+void BM_UnzipMixedFilesIntoEmptyFolder(benchmark::State& state) {
+    const std::string& archive = SharedArchive();
+    const std::string target = (std::filesystem::path(archive).parent_path() / "fresh").string();
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::filesystem::remove_all(target);
+        state.ResumeTiming();
+        CekZipEngine engine(CString(archive), ModeRelativePaths);
+        benchmark::DoNotOptimize(engine.Unzip(CString(target)));
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * SharedFiles().bytes()));
+}
+BENCHMARK(BM_UnzipMixedFilesIntoEmptyFolder)->Unit(benchmark::kMillisecond);
 
 void BM_ListMixedFiles(benchmark::State& state) {
     const std::string& archive = SharedArchive();

@@ -66,34 +66,26 @@ bool RestoredFile::Write(const void* bytes, size_t count) {
     return Fail(error, error.cause == 13 ? "the disk is full" : "cannot be written");
 }
 
-bool RestoredFile::Commit() {
-    platform::FileError error;
-    platform::FileHandle file = std::exchange(file_, platform::kNoFile);
-    if (!platform::CloseWrittenFile(file, error))
-        return Fail(error, "cannot be closed");
-    return Place();
-}
-
 // A name that was free when the file began is taken only while it is still
 // free: a file that another run put there meanwhile stays, and this entry
 // fails (the caller had no say about that file).
-bool RestoredFile::Place() {
+bool RestoredFile::Commit() {
     platform::FileError error;
-    if (replacing_) {
-        if (!temporary_.PlaceOver(error))
-            return Fail(error, "cannot replace the file there");
-    } else {
-        switch (temporary_.PlaceAsNew(error)) {
-        case platform::TempFile::Placed::kPlaced:
-            break;
-        case platform::TempFile::Placed::kTaken:
-            return Fail(kAccessDenied, "another file took its place while it was restored");
-        case platform::TempFile::Placed::kFailed:
-            return Fail(error, "cannot be put in its place");
-        }
+    platform::FileHandle file = std::exchange(file_, platform::kNoFile);
+    switch (temporary_.Place(file, error)) {
+    case platform::TempFile::Placed::kPlaced:
+        folder_.reset();
+        return true;
+    case platform::TempFile::Placed::kTaken:
+        return Fail(kAccessDenied, "another file took its place while it was restored");
+    case platform::TempFile::Placed::kNotClosed:
+        return Fail(error, "cannot be closed");
+    case platform::TempFile::Placed::kFailed:
+        break;
     }
-    folder_.reset();
-    return true;
+    if (temporary_.Stopped())
+        return Fail(CFileException::genericException, "the run is being stopped");
+    return Fail(error, replacing_ ? "cannot replace the file there" : "cannot be put in its place");
 }
 
 void RestoredFile::GiveUp() {

@@ -50,7 +50,6 @@ public:
 private:
     bool Fail(int cause, const char* reason);
     bool Fail(const platform::FileError& error, const char* reason);
-    bool Place();
 
     std::shared_ptr<const platform::OpenFolder> folder_;
     platform::TempFile temporary_;

@@ -309,10 +309,12 @@ std::optional<FileId> GetOwnFileIdIn(const OpenFolder& folder, const std::string
 
 // A restored file's bytes under a temporary name in its folder ("." + name +
 // random part + kReplacementSuffix), recorded for an interrupted run to
-// remove, until the closed file takes its final name. Removal, by the owner
-// or by an interruption, checks that the temporary name still holds the file
-// this object made (device and inode, or file index), and never touches the
-// final name.
+// remove, until the closed file takes its final name. Where the system
+// offers unnamed files (Linux O_TMPFILE) a new file has no name at all until
+// it is whole: an interruption, even kill -9, leaves nothing of it. Removal,
+// by the owner or by an interruption, checks that the temporary name still
+// holds the file this object made (device and inode, or file index), and
+// never touches the final name.
 class TempFile {
 public:
     TempFile() = default;
@@ -321,21 +323,24 @@ public:
     TempFile& operator=(const TempFile&) = delete;
 
     // Creates the temporary of name in folder, empty and open for writing,
-    // exclusively; with like_existing it takes the permission bits of the
-    // file at name. folder must outlive this object's file. kNoFile with
-    // error on failure, or when the process is being stopped (cause 2).
-    FileHandle Create(const OpenFolder& folder, const std::string& name, bool like_existing,
+    // exclusively; replacing says a file stands at name, whose permission
+    // bits it takes and which it is to replace. folder must outlive this
+    // object's file. kNoFile with error on failure, or when the process is
+    // being stopped (Stopped()).
+    FileHandle Create(const OpenFolder& folder, const std::string& name, bool replacing,
                       FileError& error);
-    enum class Placed { kPlaced, kTaken, kFailed };
-    // The closed temporary takes its final name where nothing stands there:
-    // kTaken, and nothing replaced, when something appeared there meanwhile.
-    Placed PlaceAsNew(FileError& error);
-    // The closed temporary takes its final name over what stands there.
-    bool PlaceOver(FileError& error);
-    // Removes the temporary, if it is still this object's file.
+    enum class Placed { kPlaced, kTaken, kNotClosed, kFailed };
+    // Closes the file Create gave (checking the close: kNotClosed) and
+    // gives it its final name: where nothing stood there, only while the
+    // name is still free (kTaken, and nothing replaced, when something
+    // appeared there meanwhile); else over what stands there. Once an
+    // interruption began, kFailed with Stopped() and nothing placed.
+    Placed Place(FileHandle file, FileError& error);
+    // Removes the temporary, if it is still this object's file; the file
+    // must be closed.
     void Remove();
-    // Whether the last Create was refused because the process is being
-    // stopped.
+    // Whether the last Create or Place was refused because the process is
+    // being stopped.
     bool Stopped() const { return stopped_; }
 
 private:
@@ -347,6 +352,8 @@ private:
     std::string name_;
     std::string temporary_; // its name in the folder (POSIX) or its path (Windows)
     FileId id_;
+    bool replacing_ = false;
+    bool unnamed_ = false; // no name until placed (O_TMPFILE)
     bool stopped_ = false;
 };
 

@@ -94,6 +94,10 @@ PendingEntry& ClaimPendingEntry() {
     return *entry;
 }
 
+bool RemovalBegan() {
+    return removing.load();
+}
+
 bool AnnounceCreation(PendingEntry& entry) {
     entry.creator.store(ThisThreadTag(), std::memory_order_relaxed);
     entry.state.store(PendingEntry::kCreating);

@@ -49,6 +49,8 @@ struct PendingEntry {
 
 // The registry's part of the steps above, for the backends.
 PendingEntry& ClaimPendingEntry();
+// Whether an interruption began removing files: nothing may be made then.
+bool RemovalBegan();
 // The owner is about to create entry's name: false, the entry back to
 // kClaimed, when an interruption began and nothing may be made.
 bool AnnounceCreation(PendingEntry& entry);

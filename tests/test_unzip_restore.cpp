@@ -104,7 +104,12 @@ TEST_F(UnzipRestore, AnInterruptedRestoreLeavesNothingOfItsOwn) {
             ekzip::engine::RestoredFile file;
             ASSERT_TRUE(file.Begin(OutFolder(), name, {}));
             ASSERT_TRUE(file.Write("partial", 7));
-            EXPECT_TRUE(ekzip::RemovePendingArchive());
+            // A new file may have no name to remove at all (an unnamed file).
+            const bool removed = ekzip::RemovePendingArchive();
+            if (std::string(name) == "old.txt") {
+                EXPECT_TRUE(removed);
+            }
+            EXPECT_FALSE(file.Commit()); // and it never takes its name
             // Nothing more is made while the program ends.
             ekzip::engine::RestoredFile next;
             EXPECT_FALSE(next.Begin(OutFolder(), "next.txt", {}));
@@ -134,7 +139,7 @@ TEST_F(UnzipRestore, AnInterruptedRestoreOnThreadsLeavesNothingOfItsOwn) {
             ASSERT_TRUE(files.back()->Begin(OutFolder(), name, {}));
             ASSERT_TRUE(files.back()->Write("partial", 7));
         }
-        EXPECT_TRUE(ekzip::RemovePendingArchive());
+        EXPECT_TRUE(ekzip::RemovePendingArchive()); // old.txt's replacement at least
         if (kPosix) {
             EXPECT_EQ(FilesBelow(out), (std::vector<std::string>{"done.txt", "old.txt"}));
         }

@@ -94,6 +94,30 @@ for signal in INT TERM HUP QUIT PIPE; do
     [ ! -e lg/large/big.bin ] || cmp -s large/big.bin lg/large/big.bin ||
         fail "SIG$signal left a partial big.bin of $(stat -c %s lg/large/big.bin) bytes"
 done
+
+# kill -9 cannot be caught: it may leave temporary files, never a file
+# that is partial under its own name.
+for threads in 1 8; do
+    for out in empty over; do
+        checks=$((checks + 1))
+        rm -rf "$out"
+        before=/dev/null
+        if [ "$out" = over ]; then
+            mkdir -p over/tree
+            cp -r old/a old/b over/tree/
+            before=old.sums
+        fi
+        "$PROGRAM" unzip -q -o -T "$threads" tree.ezp -d "$out" >out 2>err </dev/null &
+        pid=$!
+        delay_ms=$((whole_ms / 2))
+        sleep "$(printf '%d.%03d' $((delay_ms / 1000)) $((delay_ms % 1000)))"
+        kill -s KILL "$pid" 2>/dev/null
+        wait "$pid"
+        (cd "$out/tree" && find . -type f ! -name '*.ekzip-tmp' -print0 | xargs -0 -r md5sum | sort) >left.sums
+        damaged=$(sort -u tree.sums "$before" | comm -13 - left.sums | head -n 3)
+        [ -z "$damaged" ] || fail "SIGKILL on $threads threads into $out: files neither new nor as before: $damaged"
+    done
+done
 set +m
 
 finish

@@ -1,11 +1,16 @@
 // A restored file under a temporary name in its open folder until it takes
-// its final name: renameat2 with RENAME_NOREPLACE for a new name (linkat and
-// unlinkat where the file system refuses that), renameat over an old one.
+// its final name. A new file is unnamed (O_TMPFILE) where the file system
+// and /proc allow, and linked under its name (linkat, which never replaces)
+// once whole; else it has a temporary name and takes its own by renameat2
+// with RENAME_NOREPLACE (linkat and unlinkat where the file system refuses
+// that). A file that replaces another has a temporary name and is renamed
+// over the old one.
 #include "platform/platform.h"
 #include "platform/posix/errno_cause.h"
 #include "platform/posix/folder_guard.h"
 #include "platform/replacing.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
@@ -45,15 +50,80 @@ int RenameUnlessTaken(int at, const std::string& from, const std::string& to) {
     return renameat(at, from.c_str(), at, to.c_str());
 }
 
+// An unnamed file can be given a name through /proc, or by a process that
+// may link any open file (AT_EMPTY_PATH); asked once.
+bool CanNameUnnamedFiles() {
+#ifdef O_TMPFILE
+    static const bool can = access("/proc/self/fd", X_OK) == 0 || geteuid() == 0;
+    return can;
+#else
+    return false;
+#endif
+}
+
+FileId IdOf(const struct stat& info) {
+    return FileId{static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino)};
+}
+
+// Whether name in folder is the file id.
+bool Holds(int folder, const std::string& name, const FileId& id) {
+    struct stat info;
+    return fstatat(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && IdOf(info) == id;
+}
+
+// Links the open unnamed file under name, never over anything.
+int LinkUnnamed(int file, int folder, const std::string& name) {
+    char own[40];
+    std::snprintf(own, sizeof own, "/proc/self/fd/%d", file);
+    int linked = linkat(AT_FDCWD, own, folder, name.c_str(), AT_SYMLINK_FOLLOW);
+#ifdef AT_EMPTY_PATH
+    if (linked != 0 && errno == ENOENT) // no /proc here
+        linked = linkat(file, "", folder, name.c_str(), AT_EMPTY_PATH);
+#endif
+    return linked;
+}
+
+bool CloseChecked(int file, FileError& error) {
+    // A close interrupted by a signal has still released the descriptor.
+    if (close(file) != 0 && errno != EINTR) {
+        error = ErrnoFailure();
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
-FileHandle TempFile::Create(const OpenFolder& folder, const std::string& name, bool like_existing,
+FileHandle TempFile::Create(const OpenFolder& folder, const std::string& name, bool replacing,
                             FileError& error) {
     Remove();
     stopped_ = false;
+    unnamed_ = false;
+    replacing_ = replacing;
     const int at = static_cast<int>(folder.handle());
     GuardFolderWrite(folder, name); // the temporary goes beside it
-    const mode_t kept = like_existing ? KeptPermissions(at, name) : 0;
+    if (RemovalBegan()) {
+        stopped_ = true;
+        error = {kGenericCause, 0};
+        return kNoFile;
+    }
+#ifdef O_TMPFILE
+    if (!replacing && CanNameUnnamedFiles()) {
+        int fd = openat(at, ".", O_WRONLY | O_TMPFILE | O_CLOEXEC, 0666);
+        struct stat info;
+        if (fd >= 0 && fstat(fd, &info) == 0) {
+            id_ = IdOf(info);
+            unnamed_ = true;
+            folder_ = &folder;
+            name_ = name;
+            return fd;
+        }
+        if (fd >= 0)
+            close(fd);
+        // The file system has no unnamed files: a named one will do.
+    }
+#endif
+    const mode_t kept = replacing ? KeptPermissions(at, name) : 0;
     PendingEntry& entry = ClaimPendingEntry();
     entry_ = &entry;
     entry.folder = at;
@@ -73,7 +143,7 @@ FileHandle TempFile::Create(const OpenFolder& folder, const std::string& name, b
                         O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         struct stat info;
         if (fd >= 0 && fstat(fd, &info) == 0) {
-            id_ = FileId{static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino)};
+            id_ = IdOf(info);
             entry.id = id_;
             entry.check_id = true;
             if (!EndCreation(entry, true)) { // an interruption began meanwhile
@@ -115,49 +185,71 @@ FileHandle TempFile::Create(const OpenFolder& folder, const std::string& name, b
     return kNoFile;
 }
 
-TempFile::Placed TempFile::PlaceAsNew(FileError& error) {
+TempFile::Placed TempFile::Place(FileHandle file, FileError& error) {
     const int at = static_cast<int>(folder_->handle());
+    const int fd = static_cast<int>(file);
     GuardFolderWrite(*folder_, name_);
-    int placed = renameat2(at, temporary_.c_str(), at, name_.c_str(), RENAME_NOREPLACE);
-    if (placed != 0 && NoExclusiveRename(errno)) {
-        // A second name, then the temporary one goes: never over another.
-        placed = linkat(at, temporary_.c_str(), at, name_.c_str(), 0);
-        if (placed == 0)
-            unlinkat(at, temporary_.c_str(), 0);
-        else if (errno == EPERM || errno == ENOTSUP || errno == EOPNOTSUPP)
-            placed = RenameUnlessTaken(at, temporary_, name_);
+    if (RemovalBegan()) { // the process is ending: nothing takes a name now
+        close(fd);
+        Remove();
+        stopped_ = true;
+        error = {kGenericCause, 0};
+        return Placed::kFailed;
+    }
+    if (unnamed_) {
+        // Linked while open, whole: it has no other name to be renamed from.
+        const bool linked = LinkUnnamed(fd, at, name_) == 0;
+        const int code = errno;
+        if (!CloseChecked(fd, error)) {
+            if (linked && Holds(at, name_, id_))
+                unlinkat(at, name_.c_str(), 0); // its own, and not whole
+            Forget();
+            return Placed::kNotClosed;
+        }
+        Forget();
+        if (linked)
+            return Placed::kPlaced;
+        if (code == EEXIST)
+            return Placed::kTaken;
+        errno = code;
+        error = ErrnoFailure();
+        return Placed::kFailed;
+    }
+    if (!CloseChecked(fd, error))
+        return Placed::kNotClosed;
+    int placed;
+    if (replacing_) {
+        placed = renameat(at, temporary_.c_str(), at, name_.c_str());
+    } else {
+        placed = renameat2(at, temporary_.c_str(), at, name_.c_str(), RENAME_NOREPLACE);
+        if (placed != 0 && NoExclusiveRename(errno)) {
+            // A second name, then the temporary one goes: never over another.
+            placed = linkat(at, temporary_.c_str(), at, name_.c_str(), 0);
+            if (placed == 0)
+                unlinkat(at, temporary_.c_str(), 0);
+            else if (errno == EPERM || errno == ENOTSUP || errno == EOPNOTSUPP)
+                placed = RenameUnlessTaken(at, temporary_, name_);
+        }
     }
     if (placed == 0) {
         Forget();
         return Placed::kPlaced;
     }
-    if (errno == EEXIST)
+    if (errno == EEXIST && !replacing_)
         return Placed::kTaken;
     error = ErrnoFailure();
     return Placed::kFailed;
 }
 
-bool TempFile::PlaceOver(FileError& error) {
-    const int at = static_cast<int>(folder_->handle());
-    GuardFolderWrite(*folder_, name_);
-    if (renameat(at, temporary_.c_str(), at, name_.c_str()) != 0) {
-        error = ErrnoFailure();
-        return false;
-    }
-    Forget();
-    return true;
-}
-
 void TempFile::Remove() {
-    if (!Held())
+    if (!Held()) {
+        Forget();
         return;
+    }
+    // Only the file this object made: never one that took its name since.
     if (folder_ && TakeBack(*entry_)) {
         const int at = static_cast<int>(folder_->handle());
-        struct stat info;
-        // Only the file this object made: never one that took its name since.
-        if (fstatat(at, temporary_.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
-            static_cast<uint64_t>(info.st_dev) == id_.device &&
-            static_cast<uint64_t>(info.st_ino) == id_.inode)
+        if (Holds(at, temporary_, id_))
             unlinkat(at, temporary_.c_str(), 0);
     }
     Forget();
@@ -168,6 +260,7 @@ void TempFile::Forget() {
         ReleasePendingEntry(*entry_);
     entry_ = nullptr;
     folder_ = nullptr;
+    unnamed_ = false;
 }
 
 } // namespace ekzip::platform

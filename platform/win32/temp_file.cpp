@@ -28,10 +28,11 @@ std::optional<FileId> IdAt(const std::string& path) {
 
 } // namespace
 
-FileHandle TempFile::Create(const OpenFolder& folder, const std::string& name, bool,
+FileHandle TempFile::Create(const OpenFolder& folder, const std::string& name, bool replacing,
                             FileError& error) {
     Remove();
     stopped_ = false;
+    replacing_ = replacing;
     const std::string final_path = PathBelow(folder, name);
     GuardFuzzWrite(final_path, false); // the temporary goes beside it
     PendingEntry& entry = ClaimPendingEntry();
@@ -93,8 +94,24 @@ FileHandle TempFile::Create(const OpenFolder& folder, const std::string& name, b
     return kNoFile;
 }
 
-TempFile::Placed TempFile::PlaceAsNew(FileError& error) {
+TempFile::Placed TempFile::Place(FileHandle file, FileError& error) {
+    if (!CloseHandle(reinterpret_cast<HANDLE>(file))) {
+        error = LastErrorFailure();
+        return Placed::kNotClosed;
+    }
+    if (RemovalBegan()) { // the process is ending: nothing takes a name now
+        Remove();
+        stopped_ = true;
+        error = {kGenericCause, 0};
+        return Placed::kFailed;
+    }
     GuardFuzzWrite(name_, false);
+    if (replacing_) {
+        if (!RenameReplacing(temporary_, name_, false, error))
+            return Placed::kFailed;
+        Forget();
+        return Placed::kPlaced;
+    }
     if (MoveFileExA(temporary_.c_str(), name_.c_str(), MOVEFILE_WRITE_THROUGH)) {
         Forget();
         return Placed::kPlaced;
@@ -104,13 +121,6 @@ TempFile::Placed TempFile::PlaceAsNew(FileError& error) {
         return Placed::kTaken;
     error = LastErrorFailure();
     return Placed::kFailed;
-}
-
-bool TempFile::PlaceOver(FileError& error) {
-    if (!RenameReplacing(temporary_, name_, false, error))
-        return false;
-    Forget();
-    return true;
 }
 
 void TempFile::Remove() {
