@@ -128,6 +128,39 @@ TEST(UnzipContained, FoldersSwappedForLinksSendNothingOutside) {
     }
 }
 
+// On Windows files are made by path below folders held open without
+// sharing deletion, so that a folder of the target cannot be moved away in
+// the middle of a run; where the system lets it go all the same (Wine), the
+// entries that would follow it outside fail and are counted instead.
+TEST(UnzipContained, AFolderMovedOutsideTakesNoLaterFiles) {
+    if (ekzip::platform::kPathSeparator == '/')
+        GTEST_SKIP() << "POSIX folders are reached by handle instead";
+    ScratchDir dir;
+    const std::string target = dir / "target";
+    const std::string outside = dir / "outside";
+    WriteFile(dir / "in.ezp", ManyFoldersArchive());
+    ProgressHook ui;
+    bool tried = false;
+    size_t moved_files = 0;
+    ui.on_progress = [&](const ekzip::Progress& progress) {
+        if (tried || progress.files_done != 3)
+            return;
+        tried = true;
+        std::error_code refused;
+        fs::rename(target + Native("/d0"), outside, refused);
+        if (!refused)
+            moved_files = FilesBelow(outside).size();
+    };
+    CekZipEngine engine(CString(dir / "in.ezp"), ModeRelativePaths);
+    engine.Unzip(CString(target));
+    EXPECT_TRUE(tried);
+    if (moved_files != 0) {
+        EXPECT_EQ(FilesBelow(outside).size(), moved_files);
+    }
+    EXPECT_EQ(FilesBelow(target).size() + moved_files + engine.GetErrors(),
+              static_cast<size_t>(kFolders * kFilesPerFolder));
+}
+
 // Run A restores big.bin in chunks; after its first chunk, run B (an engine
 // of its own) restores big.bin whole. Whatever becomes of A, B's file stays.
 TEST(UnzipContained, AFileAnotherRunPutInPlaceMeanwhileStays) {
