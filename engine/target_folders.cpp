@@ -48,6 +48,7 @@ TargetFolders::Found TargetFolders::Open(const OutputPlace& place, bool create) 
     if (!found.folder)
         return found;
     std::vector<std::string> paths; // the path of each folder on the way
+    paths.reserve(names.size());
     std::string path = target_;
     for (const std::string& name : names)
         paths.push_back(path = JoinPath(path, name));
