@@ -271,7 +271,8 @@ private:
 
 // A Zip and an Unzip of two engines on two threads, each stopped half-way;
 // the removal a stopped program makes takes the new archive's temporary
-// file and the half-restored file's, and nothing of what stood before.
+// file and the half-restored replacement's, and nothing of what stood
+// before.
 TEST(UnzipContained, AnInterruptionRemovesTheTemporaryFilesOfEveryRun) {
     ScratchDir dir;
     const std::string tree = dir / "tree";
@@ -281,6 +282,7 @@ TEST(UnzipContained, AnInterruptionRemovesTheTemporaryFilesOfEveryRun) {
     WriteFile(old_archive, "the old archive");
     const std::string out = dir / "out";
     WriteFile(out + Native("/kept.txt"), "kept");
+    WriteFile(out + Native("/big.bin"), "the earlier big.bin"); // replaced beside it
     WriteFile(dir / "in.ezp", EntryBytes("done.txt", "done") +
                                   ChunkedEntryBytes("big.bin", RandomBytes(0x30000, 2), 0x10000));
 
@@ -313,7 +315,10 @@ TEST(UnzipContained, AnInterruptionRemovesTheTemporaryFilesOfEveryRun) {
             engine.Unzip(CString(out));
         });
         gate.WaitFor(2);
-        EXPECT_TRUE(HasTemporaryFile(FilesBelow(dir.path())));
+        size_t temporary_files = 0;
+        for (const std::string& file : FilesBelow(dir.path()))
+            temporary_files += HasTemporaryFile({file}) ? 1 : 0;
+        EXPECT_EQ(temporary_files, 2u); // the new archive's and big.bin's
         EXPECT_TRUE(ekzip::RemovePendingArchive());
         if (ekzip::platform::kPathSeparator == '/') { // Windows removes open files at their close
             EXPECT_FALSE(HasTemporaryFile(FilesBelow(dir.path())));
@@ -326,7 +331,7 @@ TEST(UnzipContained, AnInterruptionRemovesTheTemporaryFilesOfEveryRun) {
     EXPECT_EQ(ReadFile(old_archive), "the old archive");
     EXPECT_EQ(ReadFile(out + Native("/kept.txt")), "kept");
     EXPECT_EQ(ReadFile(out + Native("/done.txt")), "done");
-    EXPECT_FALSE(fs::exists(out + Native("/big.bin")));
+    EXPECT_EQ(ReadFile(out + Native("/big.bin")), "the earlier big.bin");
 }
 
 } // namespace
