@@ -11,6 +11,23 @@ namespace {
 // Folders kept open at most, so that a wide tree never runs out of handles.
 constexpr size_t kMostOpen = 128;
 
+// A folder and, where files are named by path below held folders, the one
+// above it, so that no folder on the way can be moved while one below it is
+// in use.
+struct HeldFolder {
+    std::shared_ptr<const platform::OpenFolder> above;
+    platform::OpenFolder folder;
+};
+
+std::shared_ptr<const platform::OpenFolder>
+Hold(platform::OpenFolder folder, std::shared_ptr<const platform::OpenFolder> above) {
+    auto held = std::make_shared<HeldFolder>();
+    if (platform::kFilesNamedBelowHeldFolders)
+        held->above = std::move(above);
+    held->folder = std::move(folder);
+    return std::shared_ptr<const platform::OpenFolder>(held, &held->folder);
+}
+
 TargetFolders::Found Refused(int cause, const char* refusal) {
     TargetFolders::Found found;
     found.cause = cause;
@@ -76,7 +93,7 @@ TargetFolders::Found TargetFolders::Open(const OutputPlace& place, bool create) 
         case platform::FolderFound::kFailed:
             return Refused(error.cause, "its folder cannot be made");
         }
-        found.folder = std::make_shared<platform::OpenFolder>(std::move(below));
+        found.folder = Hold(std::move(below), std::move(found.folder));
         if (open_.size() < kMostOpen)
             open_.emplace(paths[next], found.folder);
     }

@@ -3,7 +3,8 @@
 // through a link, made when missing. A folder swapped for a link at any
 // moment refuses the entries that would go through it; one found whole is
 // kept open and used again (a restore only ever replaces files, never a
-// folder), a bounded number at a time.
+// folder), a bounded number at a time. Where files are named by path below
+// held folders, each folder holds the ones above it too.
 #pragma once
 
 #include "engine/output_path.h"

@@ -13,16 +13,21 @@
 
 namespace ekzip::platform {
 
+// kFilesNamedBelowHeldFolders: a restore names its files by path below
+// folders it holds open (Windows), so every folder on the way must stay
+// held; elsewhere files are made relative to a folder's handle alone.
 #if defined(_WIN32)
 constexpr char kPathSeparator = '\\';
 constexpr bool kHasDrives = true;
 constexpr bool kCaseSensitivePaths = false;
 constexpr bool kAdvisorySharing = false;
+constexpr bool kFilesNamedBelowHeldFolders = true;
 #else
 constexpr char kPathSeparator = '/';
 constexpr bool kHasDrives = false;
 constexpr bool kCaseSensitivePaths = true;
 constexpr bool kAdvisorySharing = true;
+constexpr bool kFilesNamedBelowHeldFolders = false;
 #endif
 // kAdvisorySharing: sharing is a lock that only other lockers see (flock),
 // not a rule that every opener keeps. A reader that denies writers then
