@@ -9,12 +9,14 @@
 
 namespace ekzip {
 
-// Removes the temporary file of the Zip running now, or the files that
-// Unzip is restoring now (never a file it did not make), if any; true when
-// one was removed. Safe to call from a signal handler: it reads a fixed buffer
-// and makes one system call (unlink, or DeleteFileA, which on Windows takes
-// the file away once the process ends). The run itself cannot finish after
-// this; end the process.
+// Removes the temporary files of every Zip and Unzip running now in this
+// process, on any thread (never a file they did not make, nor a file under
+// its final name), if any; true when one was removed. A new file that Linux
+// keeps unnamed until it is whole needs no removal. Safe to call from a
+// signal handler: it walks a list without locks and checks and removes each
+// file with a system call or two (fstatat and unlinkat, or DeleteFileA,
+// which on Windows takes the file away once the process ends). The runs
+// cannot finish after this; end the process.
 EKZIP_API bool RemovePendingArchive();
 
 } // namespace ekzip
