@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -147,6 +148,34 @@ TEST_F(UnzipRestore, AnInterruptedRestoreOnThreadsLeavesNothingOfItsOwn) {
     EXPECT_EQ(FilesBelow(out), (std::vector<std::string>{"done.txt", "old.txt"}));
     EXPECT_EQ(ReadFile(out + Native("/old.txt")), "the earlier file");
     EXPECT_EQ(ReadFile(out + Native("/done.txt")), "whole");
+}
+
+// However many files are held at once (a writer per thread, up to 1024
+// threads), an interruption removes every one.
+TEST_F(UnzipRestore, AnInterruptionRemovesEveryHeldFile) {
+    constexpr int kHeld = 300;
+    std::vector<std::string> before;
+    for (int file = 0; file < kHeld; ++file) {
+        WriteFile(out + Native("/f" + std::to_string(file)), "old");
+        before.push_back("f" + std::to_string(file));
+    }
+    std::sort(before.begin(), before.end());
+    {
+        ekzip::testing::StoppedRun stopped;
+        std::vector<std::unique_ptr<ekzip::engine::RestoredFile>> files;
+        const auto folder = OutFolder();
+        for (int file = 0; file < kHeld; ++file) {
+            files.push_back(std::make_unique<ekzip::engine::RestoredFile>());
+            ASSERT_TRUE(files.back()->Begin(folder, "f" + std::to_string(file), {}));
+            ASSERT_TRUE(files.back()->Write("partial", 7));
+        }
+        EXPECT_TRUE(ekzip::RemovePendingArchive());
+        if (kPosix) {
+            EXPECT_EQ(FilesBelow(out), before);
+        }
+    }
+    EXPECT_EQ(FilesBelow(out), before);
+    EXPECT_EQ(ReadFile(out + Native("/f299")), "old");
 }
 
 TEST_F(UnzipRestore, BlockedOutputPathFailsAndTheExportKeepsTheArchive) {
