@@ -177,6 +177,10 @@ void CekZipEngine::DoUnzip1(CString target) try {
             place = ekzip::engine::MapEntryToOutput(target.str(), record.name, relative_paths);
         const char* taken = place.inside ? restored.Refusal(record.name) : nullptr;
         ekzip::engine::TargetFolders::Found folder;
+        // With relative paths the destination is made as the folders below
+        // it are, when the first record needs it.
+        if (place.inside && !taken && relative_paths && !platform::PathExists(target.str()))
+            CreateDir(target);
         if (place.inside && !taken)
             folder = folders.Open(place, relative_paths);
         if (!place.inside) {

@@ -45,6 +45,7 @@ OpenFolder::~OpenFolder() {
 
 OpenFolder OpenTargetFolder(const std::string& path, FileError& error) {
     DeepPath deep(path);
+    std::string kept = path; // copied before opening: a failed copy leaks nothing
     int fd = -1;
     if (deep.ok()) {
         // The caller's own path: a link on its way or at its end is theirs.
@@ -56,16 +57,17 @@ OpenFolder OpenTargetFolder(const std::string& path, FileError& error) {
         error = ErrnoFailure();
         return OpenFolder();
     }
-    return OpenFolder(fd, path);
+    return OpenFolder(fd, std::move(kept));
 }
 
 FolderFound OpenFolderBelow(const OpenFolder& parent, const std::string& name, bool create,
                             OpenFolder& folder, FileError& error) {
     const int at = FolderFd(parent);
+    std::string path = PathBelow(parent, name); // made before anything is opened
     for (int attempt = 0; attempt < 2; ++attempt) {
         int fd = openat(at, name.c_str(), kFolderFlags);
         if (fd >= 0) {
-            folder = OpenFolder(fd, PathBelow(parent, name));
+            folder = OpenFolder(fd, std::move(path));
             return FolderFound::kOpened;
         }
         if (errno == ELOOP || errno == ENOTDIR) {

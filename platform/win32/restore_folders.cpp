@@ -32,18 +32,19 @@ OpenFolder::~OpenFolder() {
 }
 
 OpenFolder OpenTargetFolder(const std::string& path, FileError& error) {
+    std::string kept = path; // copied before opening: a failed copy leaks nothing
     // The caller's own path: a reparse point on its way or at its end is theirs.
     HANDLE handle = OpenFolderHandle(path, 0);
     if (handle == INVALID_HANDLE_VALUE) {
         error = LastErrorFailure();
         return OpenFolder();
     }
-    return OpenFolder(reinterpret_cast<std::intptr_t>(handle), path);
+    return OpenFolder(reinterpret_cast<std::intptr_t>(handle), std::move(kept));
 }
 
 FolderFound OpenFolderBelow(const OpenFolder& parent, const std::string& name, bool create,
                             OpenFolder& folder, FileError& error) {
-    const std::string path = PathBelow(parent, name);
+    std::string path = PathBelow(parent, name);
     HANDLE handle = OpenFolderHandle(path, FILE_FLAG_OPEN_REPARSE_POINT);
     if (handle == INVALID_HANDLE_VALUE && Missing(GetLastError())) {
         if (!create)
@@ -75,7 +76,7 @@ FolderFound OpenFolderBelow(const OpenFolder& parent, const std::string& name, b
         CloseHandle(handle);
         return found;
     }
-    folder = OpenFolder(reinterpret_cast<std::intptr_t>(handle), path);
+    folder = OpenFolder(reinterpret_cast<std::intptr_t>(handle), std::move(path));
     return found;
 }
 
