@@ -69,8 +69,9 @@ ArchiveWriter::ArchiveWriter(CFile& archive, uint64_t files_total, uint64_t byte
     : ArchiveWriter(archive, files_total, bytes_total, threads, 0, [] { return CString(); }) {}
 
 ArchiveWriter::ArchiveWriter(CFile& archive, uint64_t files_total, uint64_t bytes_total,
-                             unsigned threads, int mode, std::function<CString()> copy_folder)
-    : archive_(archive), piece_limit_(format::kChunkSize), mode_(mode),
+                             unsigned threads, int mode, std::function<CString()> copy_folder,
+                             format::Compression compression)
+    : archive_(archive), deflater_(compression), piece_limit_(format::kChunkSize), mode_(mode),
       copy_folder_(std::move(copy_folder)) {
     progress_.work = Progress::Work::kPacking;
     progress_.files_total = files_total;
@@ -78,7 +79,10 @@ ArchiveWriter::ArchiveWriter(CFile& archive, uint64_t files_total, uint64_t byte
     if (threads > 1)
         pipeline_ = std::make_unique<ParallelPieces>(
             threads, kBytesInFlight,
-            [](BatchJob& job, format::Deflater& deflater) { PackBatchItems(job.batch, deflater); },
+            [compression](BatchJob& job, format::Deflater& deflater) {
+                deflater.Use(compression);
+                PackBatchItems(job.batch, deflater);
+            },
             [](const BatchJob& job) { return JobCost(job.batch, 0); });
     batch_ = NewBatch();
 }
@@ -512,9 +516,10 @@ int CekZipEngine::DoZip2() {
         ftHardClose();
         // The old archive stays untouched until the new one is complete.
         engine::ArchiveReplacement replacement(ZipFile, extension_->archive_output);
-        engine::ArchiveWriter writer(replacement.file(), static_cast<uint64_t>(FileList.GetCount()),
-                                     ekzip::ProgressWanted() ? ListedBytes(FileList) : 0,
-                                     extension_->threads, Mode, [this] { return GetTempDir(); });
+        engine::ArchiveWriter writer(
+            replacement.file(), static_cast<uint64_t>(FileList.GetCount()),
+            ekzip::ProgressWanted() ? ListedBytes(FileList) : 0, extension_->threads, Mode,
+            [this] { return GetTempDir(); }, extension_->compression);
         using Listed = engine::ArchiveWriter::Listed;
         const CStringList& files = FileList;
         // The name always comes from the listed path, also when a copy is read.

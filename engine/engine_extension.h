@@ -6,6 +6,7 @@
 #include "engine/ekzip_engine.h"
 #include "engine/engine_options.h"
 #include "engine/file_list_index.h"
+#include "format/deflater.h"
 
 #include <optional>
 #include <string>
@@ -18,6 +19,7 @@ struct EngineExtension {
     EntryFilter entry_filter;                     // empty: every entry is restored
     unsigned threads = 1;                         // 1: all work on the caller's thread
     ArchiveOutput archive_output;                 // empty: Zip writes the file ZipFile
+    format::Compression compression;              // zlib at its default level
 };
 
 // The one way into an engine's extension, for the library's own code.

@@ -1,7 +1,9 @@
 // The engine's opt-in choices: entry names relative to a base folder, the
-// filter of the entries Unzip restores, the threads, and where Zip writes.
+// filter of the entries Unzip restores, the threads, where Zip writes, and
+// the compression.
 #include "engine/engine_extension.h"
 #include "engine/match_criteria.h"
+#include "format/deflater.h"
 #include "platform/characters.h"
 #include "platform/platform.h"
 
@@ -48,6 +50,15 @@ void SetThreadCount(CekZipEngine& engine, unsigned threads) {
 
 void SetArchiveOutput(CekZipEngine& engine, ArchiveOutput output) {
     EngineAccess::Of(engine).archive_output = std::move(output);
+}
+
+bool SetCompression(CekZipEngine& engine, Codec codec, int level) {
+    const format::Codec chosen =
+        codec == Codec::kLibdeflate ? format::Codec::kLibdeflate : format::Codec::kZlib;
+    if (level < 0 || level > 9 || !format::IsCodecBuilt(chosen))
+        return false;
+    EngineAccess::Of(engine).compression = {chosen, level};
+    return true;
 }
 
 unsigned DefaultThreadCount() {

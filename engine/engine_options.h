@@ -51,6 +51,18 @@ EKZIP_API unsigned DefaultThreadCount();
 using ArchiveOutput = std::function<bool(const void* bytes, size_t count)>;
 EKZIP_API void SetArchiveOutput(CekZipEngine& engine, ArchiveOutput output);
 
+// What Zip compresses with: zlib, the default, or libdeflate, which packs
+// about twice as fast into streams of much the same size. Either writes
+// plain zlib streams, which every reader of the format inflates. level
+// runs from 0 (stored blocks, no compression) to 9 (smallest); an engine
+// whose compression is never set packs with zlib at 6, zlib's default.
+// The archive depends on the codec and the level, never on the thread
+// count. False, and nothing changed, for a level outside 0 to 9 or for a
+// codec this build lacks (libdeflate where it was not installed, as in the
+// Windows build).
+enum class Codec { kZlib, kLibdeflate };
+EKZIP_API bool SetCompression(CekZipEngine& engine, Codec codec, int level);
+
 // Whether a stored name is the one a person typed, or matches it as a
 // pattern by the engine's wildcard rules (those of MatchCriteria), with '/'
 // and '\\' taken as the same separator on both sides.

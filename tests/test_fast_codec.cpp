@@ -1,5 +1,6 @@
 // The reusable compressor and the whole-stream inflater against the block
-// codec: the same bytes out of one, the same outcome out of the other.
+// codec: the same bytes out of one (or, with another codec or level, a
+// stream zlib inflates), the same outcome out of the other.
 #include "format/codec.h"
 #include "format/deflater.h"
 #include "format/entry_inflater.h"
@@ -63,6 +64,107 @@ TEST(Deflater, AreaTooSmallGivesBufErrorAndTheNextPieceIsWhole) {
               0);
     out.resize(out_len);
     EXPECT_EQ(out, Compressed(data));
+}
+
+// The codecs this build has, each at the levels that differ most.
+std::vector<ekzip::format::Compression> EveryCompression() {
+    using ekzip::format::Codec;
+    std::vector<ekzip::format::Compression> all;
+    for (Codec codec : {Codec::kZlib, Codec::kLibdeflate})
+        if (ekzip::format::IsCodecBuilt(codec))
+            for (int level : {0, 1, 6, 9})
+                all.push_back({codec, level});
+    return all;
+}
+
+// zlib inflates every codec's stream at every level, made in zlib's bound
+// (libdeflate gives up below its own, larger one) and the same as in room
+// to spare; level 0 stores.
+TEST(Deflater, EveryCodecAndLevelMakesTheStreamZlibInflates) {
+    const std::string pieces[] = {"",
+                                  "a",
+                                  RandomBytes(100),
+                                  RandomBytes(4095),
+                                  RandomBytes(70000),
+                                  std::string(300000, 'z'),
+                                  RandomBytes(10) + std::string(5000, '\0'),
+                                  RandomBytes(1 << 20)};
+    for (const ekzip::format::Compression& compression : EveryCompression()) {
+        ekzip::format::Deflater deflater(compression);
+        for (const std::string& piece : pieces) {
+            SCOPED_TRACE("codec " + std::to_string(int(compression.codec)) + " level " +
+                         std::to_string(compression.level) + ", " + std::to_string(piece.size()) +
+                         " bytes");
+            const auto* in = reinterpret_cast<const unsigned char*>(piece.data());
+            const uint32_t size = uint32_t(piece.size());
+            std::vector<unsigned char> out(compressBound(size));
+            uint32_t out_len = uint32_t(out.size());
+            ASSERT_EQ(deflater.Compress(out.data(), out_len, in, size), 0);
+            out.resize(out_len);
+            std::vector<unsigned char> roomy(2 * size + 1000);
+            uint32_t roomy_len = uint32_t(roomy.size());
+            ASSERT_EQ(deflater.Compress(roomy.data(), roomy_len, in, size), 0);
+            roomy.resize(roomy_len);
+            EXPECT_EQ(out, roomy);
+
+            std::vector<unsigned char> back(size + 1);
+            uint32_t produced = 0;
+            CekZipComp comp;
+            ASSERT_EQ(DecompressBlock(comp, back.data(), uint32_t(back.size()), out.data(), out_len,
+                                      &produced),
+                      0);
+            EXPECT_TRUE(std::string(back.begin(), back.begin() + produced) == piece);
+            if (compression.level == 0) {
+                EXPECT_GT(out_len, size);
+            }
+        }
+    }
+}
+
+TEST(Deflater, ZlibAtSixIsTheDefaultStreamAndOtherChoicesAreNot) {
+    const std::string text = RandomBytes(3000) + std::string(20000, 'x') + RandomBytes(3000);
+    const auto* in = reinterpret_cast<const unsigned char*>(text.data());
+    auto packed = [&](ekzip::format::Deflater& deflater) {
+        std::vector<unsigned char> out(compressBound(uLong(text.size())));
+        uint32_t out_len = uint32_t(out.size());
+        EXPECT_EQ(deflater.Compress(out.data(), out_len, in, uint32_t(text.size())), 0);
+        out.resize(out_len);
+        return out;
+    };
+    ekzip::format::Deflater deflater;
+    for (const ekzip::format::Compression& compression : EveryCompression()) {
+        // One compressor switched from choice to choice, as a worker is.
+        deflater.Use(compression);
+        ekzip::format::Deflater fresh(compression);
+        const bool is_default =
+            compression.codec == ekzip::format::Codec::kZlib && compression.level == 6;
+        EXPECT_EQ(packed(deflater), packed(fresh));
+        EXPECT_EQ(packed(deflater) == Compressed(text), is_default)
+            << "codec " << int(compression.codec) << " level " << compression.level;
+    }
+}
+
+TEST(Deflater, LibdeflateAreaTooSmallGivesBufErrorAndTheNextPieceIsWhole) {
+    if (!ekzip::format::IsCodecBuilt(ekzip::format::Codec::kLibdeflate))
+        GTEST_SKIP() << "this build has no libdeflate";
+    ekzip::format::Deflater deflater({ekzip::format::Codec::kLibdeflate, 6});
+    for (uint32_t size : {4096u, 200000u}) {
+        std::string data = RandomBytes(size);
+        const auto* in = reinterpret_cast<const unsigned char*>(data.data());
+        std::vector<unsigned char> small(size / 2);
+        uint32_t small_len = uint32_t(small.size());
+        EXPECT_EQ(deflater.Compress(small.data(), small_len, in, size), Z_BUF_ERROR);
+        EXPECT_EQ(small_len, size / 2);
+
+        std::vector<unsigned char> out(compressBound(size));
+        uint32_t out_len = uint32_t(out.size());
+        ASSERT_EQ(deflater.Compress(out.data(), out_len, in, size), 0);
+        std::vector<unsigned char> back(size);
+        uint32_t produced = 0;
+        CekZipComp comp;
+        EXPECT_EQ(DecompressBlock(comp, back.data(), size, out.data(), out_len, &produced), 0);
+        EXPECT_TRUE(std::string(back.begin(), back.end()) == data);
+    }
 }
 
 struct Outcome {

@@ -4,6 +4,7 @@
 #include "engine/ekzip_engine.h"
 #include "engine/engine_options.h"
 #include "format/verify.h"
+#include "format/deflater.h"
 #include "framework/events.h"
 #include "platform/platform.h"
 
@@ -107,11 +108,21 @@ struct ZipRun {
     std::vector<std::string> seen;
 };
 
-ZipRun ZipWithThreads(const ScratchDir& dir, unsigned threads, int mode, bool troubles) {
+// How a run compresses; a null codec leaves the engine's default alone.
+struct Packing {
+    std::optional<ekzip::Codec> codec;
+    int level = 6;
+};
+
+ZipRun ZipWithThreads(const ScratchDir& dir, unsigned threads, int mode, bool troubles,
+                      Packing packing = {}) {
     Transcript ui;
     std::string archive = dir / ("t" + std::to_string(threads) + ".ekz");
     CekZipEngine engine(archive.c_str(), mode);
     ekzip::SetThreadCount(engine, threads);
+    if (packing.codec) {
+        EXPECT_TRUE(ekzip::SetCompression(engine, *packing.codec, packing.level));
+    }
     engine.AddFile(CString((dir / "tree" + platform::kPathSeparator).c_str()), 1);
     ZipRun run;
     if (troubles) {
@@ -134,12 +145,21 @@ TEST(Threads, ArchiveIsByteForByteTheSameForAnyThreadCount) {
     ScratchDir dir;
     ScriptedUi ui;
     MakeMixedTree(dir);
-    const ZipRun serial = ZipWithThreads(dir, 1, ModeRelativePaths, false);
-    ASSERT_GT(serial.archive.size(), 4u * MiB);
-    for (unsigned threads : {2u, 7u, 16u})
-        EXPECT_TRUE(ZipWithThreads(dir, threads, ModeRelativePaths, false).archive ==
-                    serial.archive)
-            << threads << " threads";
+    std::vector<Packing> packings = {{}, {ekzip::Codec::kZlib, 0}};
+    if (ekzip::format::IsCodecBuilt(ekzip::format::Codec::kLibdeflate))
+        packings.insert(packings.end(),
+                        {{ekzip::Codec::kLibdeflate, 6}, {ekzip::Codec::kLibdeflate, 0}});
+    for (const Packing& packing : packings) {
+        SCOPED_TRACE(packing.codec ? "codec " + std::to_string(int(*packing.codec)) + " level " +
+                                         std::to_string(packing.level)
+                                   : "default codec");
+        const ZipRun serial = ZipWithThreads(dir, 1, ModeRelativePaths, false, packing);
+        ASSERT_GT(serial.archive.size(), 4u * MiB);
+        for (unsigned threads : {2u, 7u, 16u})
+            EXPECT_TRUE(ZipWithThreads(dir, threads, ModeRelativePaths, false, packing).archive ==
+                        serial.archive)
+                << threads << " threads";
+    }
 }
 
 // A tree that leads to some files by two paths: hard links beside them, and
