@@ -80,6 +80,12 @@ ParsedArguments ParseArguments(const std::vector<std::string>& args,
         // A group of short options; one that takes a value ends the group.
         for (size_t k = 1; k < arg.size(); ++k) {
             const OptionDef* def = FindShort(defs, arg[k]);
+            const OptionDef* digit =
+                def || arg[k] < '0' || arg[k] > '9' ? nullptr : FindShort(defs, '#');
+            if (digit) {
+                parsed.occurrences_.push_back({digit->long_name, std::string(1, arg[k])});
+                continue;
+            }
             if (!def)
                 throw UsageError(std::string("unknown option -") + arg[k]);
             std::string value;

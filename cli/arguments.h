@@ -18,7 +18,9 @@ public:
 };
 
 struct OptionDef {
-    char short_name;       // 0 when the option has no short form
+    // 0 when the option has no short form; '#' takes any digit as the
+    // option, with that digit for its value (-0 ... -9, grouped as -r9).
+    char short_name;
     const char* long_name; // also the key under which the option is found
     bool takes_value;
 };

@@ -71,6 +71,11 @@ Options:
   -T, --threads N          compress on N threads (default: one per core; 1
                            does all the work on one thread); the archive is
                            the same whatever N is
+  -0 ... -9, --level N     compress at level N: 0 stores without compressing,
+                           1 is the fastest, 9 the smallest (default: 6)
+      --codec NAME         zlib (the default) or libdeflate, about twice as
+                           fast at much the same size, where this build has
+                           it; either archive is read the same way
       --mode N             the engine's mode word itself, overriding -j, -i
                            and --copy-locked, names included: 1 ask before
                            replacing, 2 show messages, 4 folders relative to

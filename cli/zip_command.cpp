@@ -19,8 +19,30 @@ constexpr OptionDef kOptions[] = {
     {'h', "help", false},       {'r', "recurse", false},   {'x', "exclude", true},
     {'j', "junk-paths", false}, {0, "copy-locked", false}, {'i', "ask", false},
     {'q', "quiet", false},      {0, "mode", true},         {0, "sync", false},
-    {'T', "threads", true},
+    {'T', "threads", true},     {'#', "level", true},      {0, "codec", true},
 };
+
+// The compressor of --codec and -0 ... -9; without either the engine keeps
+// its default, so the archive is the one it always was.
+void ChooseCompression(CekZipEngine& engine, const ParsedArguments& parsed) {
+    if (!parsed.Has("codec") && !parsed.Has("level"))
+        return;
+    ekzip::Codec codec = ekzip::Codec::kZlib;
+    const std::string name = parsed.Has("codec") ? parsed.LastValue("codec") : "zlib";
+    if (name == "libdeflate")
+        codec = ekzip::Codec::kLibdeflate;
+    else if (name != "zlib")
+        throw UsageError("--codec is zlib or libdeflate, not '" + name + "'");
+    int level = 6;
+    if (parsed.Has("level")) {
+        const std::string text = parsed.LastValue("level");
+        level = ParseInteger(text, "level");
+        if (level < 0 || level > 9)
+            throw UsageError("--level needs a number from 0 to 9, not '" + text + "'");
+    }
+    if (!ekzip::SetCompression(engine, codec, level))
+        throw UsageError("--codec libdeflate: this build has no libdeflate; use --codec zlib");
+}
 
 // Messages always reach the command, which decides what -q silences.
 int ModeFromOptions(const ParsedArguments& parsed) {
@@ -110,6 +132,7 @@ int RunZip(const Arguments& args, TerminalUi& ui, EventLog& events) {
     if (operand.is_stream())
         ekzip::SetArchiveOutput(engine, ArchiveOperand::StandardOutput());
     ekzip::SetThreadCount(engine, ThreadsFromOptions(parsed));
+    ChooseCompression(engine, parsed);
     const std::vector<std::string> filespecs(parsed.operands.begin() + 1, parsed.operands.end());
     RejectEmptyOperands(filespecs, "FILESPEC");
     RejectEmptyOperands(parsed.Values("exclude"), "-x pattern");

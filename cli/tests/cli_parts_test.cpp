@@ -26,8 +26,11 @@
 namespace ekzip::cli {
 namespace {
 
-constexpr OptionDef kOptionDefs[] = {
-    {'r', "recurse", false}, {'q', "quiet", false}, {'x', "exclude", true}, {0, "mode", true}};
+constexpr OptionDef kOptionDefs[] = {{'r', "recurse", false},
+                                     {'q', "quiet", false},
+                                     {'x', "exclude", true},
+                                     {0, "mode", true},
+                                     {'#', "level", true}};
 
 TEST(ParseArgumentsTest, OptionsMayComeAnywhereAndValuesInEveryForm) {
     ParsedArguments parsed =
@@ -39,6 +42,18 @@ TEST(ParseArgumentsTest, OptionsMayComeAnywhereAndValuesInEveryForm) {
     EXPECT_TRUE(parsed.Has("quiet"));
     EXPECT_EQ(parsed.Values("exclude"), (std::vector<std::string>{"*.tmp", "*.bak", "*.old"}));
     EXPECT_EQ(parsed.LastValue("mode"), "6");
+}
+
+TEST(ParseArgumentsTest, DigitsAreTheOptionThatTakesThem) {
+    ParsedArguments parsed =
+        ParseArguments({"-5", "a.ezp", "-r9q", "dir", "-x1", "--level=3", "-0"}, kOptionDefs);
+    EXPECT_EQ(parsed.operands, (std::vector<std::string>{"a.ezp", "dir"}));
+    EXPECT_EQ(parsed.Values("level"), (std::vector<std::string>{"5", "9", "3", "0"}));
+    EXPECT_EQ(parsed.Values("exclude"), (std::vector<std::string>{"1"}));
+    EXPECT_TRUE(parsed.Has("recurse"));
+    EXPECT_TRUE(parsed.Has("quiet"));
+    constexpr OptionDef kNoDigits[] = {{'r', "recurse", false}};
+    EXPECT_THROW(ParseArguments({"-r9"}, kNoDigits), UsageError);
 }
 
 TEST(ParseArgumentsTest, RejectsWhatItDoesNotKnow) {
