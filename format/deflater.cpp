@@ -30,11 +30,9 @@ void Deflater::Use(Compression compression) {
 
 void Deflater::Release() {
     if (set_up_ && set_up_result_ == Z_OK) {
-        if (compression_.codec == Codec::kZlib)
-            deflateEnd(&stream_);
+        deflateEnd(&stream_);
 #if EKZIP_HAVE_LIBDEFLATE
-        else
-            libdeflate_free_compressor(fast_);
+        libdeflate_free_compressor(fast_);
 #endif
     }
     std::memset(&stream_, 0, sizeof stream_);
@@ -56,7 +54,15 @@ int Deflater::SetUp() {
     // libdeflate has no default level of its own to ask for; zlib's is 6.
     const int level = compression_.level == Z_DEFAULT_COMPRESSION ? 6 : compression_.level;
     fast_ = libdeflate_alloc_compressor(level);
-    set_up_result_ = fast_ ? Z_OK : Z_MEM_ERROR;
+    // Short pieces go to zlib with the least window and hash, which find
+    // the same matches in so few bytes and cost next to nothing to reset.
+    set_up_result_ =
+        fast_ ? deflateInit2(&stream_, compression_.level, Z_DEFLATED, 9, 1, Z_DEFAULT_STRATEGY)
+              : Z_MEM_ERROR;
+    if (set_up_result_ != Z_OK) {
+        libdeflate_free_compressor(fast_);
+        fast_ = nullptr;
+    }
 #else
     set_up_result_ = Z_STREAM_ERROR;
 #endif
@@ -95,6 +101,21 @@ int Deflater::CompressWithZlib(unsigned char* dest, uint32_t& dest_len, const un
 
 namespace {
 
+// libdeflate stores a piece this short without compressing it (up to 51
+// bytes at level 1), a dozen bytes more than zlib's stream: a tree of tiny
+// files would grow by a quarter.
+constexpr uint32_t kShortPiece = 64;
+
+// A stream made with a window of 512 bytes declares it in its header; it
+// refers back no further under any window, so it takes the header of the
+// stream zlib makes with its full window, which is then the same stream.
+void DeclareFullWindow(unsigned char* stream) {
+    stream[0] = 0x78;
+    stream[1] &= 0xE0; // the level's bits; the check bits follow
+    stream[1] =
+        static_cast<unsigned char>(stream[1] + (31 - (stream[0] * 256 + stream[1]) % 31) % 31);
+}
+
 // libdeflate gives up on an area below its own bound even where the stream
 // would fit, which zlib's bound leaves small pieces short of. Such pieces
 // are made in an area of libdeflate's bound and copied; its stream is the
@@ -116,6 +137,12 @@ size_t CompressAside(libdeflate_compressor* compressor, std::vector<unsigned cha
 
 int Deflater::CompressWithLibdeflate(unsigned char* dest, uint32_t& dest_len,
                                      const unsigned char* src, uint32_t src_len) {
+    if (src_len < kShortPiece) {
+        const int result = CompressWithZlib(dest, dest_len, src, src_len);
+        if (result == Z_OK)
+            DeclareFullWindow(dest);
+        return result;
+    }
     const size_t bound = libdeflate_zlib_compress_bound(fast_, src_len);
     size_t made = 0;
     if (bound <= dest_len) {

@@ -2,7 +2,8 @@
 // default level its streams are byte for byte those of CompressBlock
 // (deflateReset restores the state deflateInit leaves), without the set-up
 // and tear-down of each piece. libdeflate, where the build has it, packs
-// faster and also writes a plain zlib stream.
+// faster and also writes a plain zlib stream; pieces too short for it to
+// compress are zlib's streams at the same level.
 #pragma once
 
 #include <cstdint>
@@ -57,7 +58,7 @@ private:
     Compression compression_;
     bool set_up_ = false;
     int set_up_result_ = Z_OK;
-    z_stream stream_;
+    z_stream stream_; // zlib's, also for the short pieces of libdeflate
     libdeflate_compressor* fast_ = nullptr;
     std::vector<unsigned char> aside_; // small libdeflate streams are made here
 };

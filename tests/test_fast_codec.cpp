@@ -144,6 +144,37 @@ TEST(Deflater, ZlibAtSixIsTheDefaultStreamAndOtherChoicesAreNot) {
     }
 }
 
+// Pieces too short for libdeflate to compress are zlib's streams at the
+// same level (that longer ones are libdeflate's own, the test above shows).
+TEST(Deflater, LibdeflateLeavesShortPiecesToZlib) {
+    if (!ekzip::format::IsCodecBuilt(ekzip::format::Codec::kLibdeflate))
+        GTEST_SKIP() << "this build has no libdeflate";
+    const std::string pieces[] = {"",
+                                  "a",
+                                  "000000000000123\n",
+                                  std::string(40, 'z') + "abcabc",
+                                  RandomBytes(63),
+                                  std::string(64, 'y')};
+    for (int level : {0, 1, 6, 9}) {
+        ekzip::format::Deflater fast({ekzip::format::Codec::kLibdeflate, level});
+        ekzip::format::Deflater zlib({ekzip::format::Codec::kZlib, level});
+        for (const std::string& piece : pieces) {
+            auto packed = [&](ekzip::format::Deflater& deflater) {
+                std::vector<unsigned char> out(compressBound(uLong(piece.size())));
+                uint32_t out_len = uint32_t(out.size());
+                EXPECT_EQ(deflater.Compress(out.data(), out_len,
+                                            reinterpret_cast<const unsigned char*>(piece.data()),
+                                            uint32_t(piece.size())),
+                          0);
+                out.resize(out_len);
+                return out;
+            };
+            EXPECT_EQ(packed(fast), packed(zlib))
+                << "level " << level << ", " << piece.size() << " bytes";
+        }
+    }
+}
+
 TEST(Deflater, LibdeflateAreaTooSmallGivesBufErrorAndTheNextPieceIsWhole) {
     if (!ekzip::format::IsCodecBuilt(ekzip::format::Codec::kLibdeflate))
         GTEST_SKIP() << "this build has no libdeflate";
