@@ -221,7 +221,7 @@ void ArchiveWriter::SubmitDone(PackItem item) {
 
 void ArchiveWriter::AddToBatch(PackItem item, uint64_t bytes) {
     batch_.items.push_back(std::move(item));
-    batch_bytes_ += kItemBytes + JobBytes(bytes);
+    batch_bytes_ += kItemBytes + JobBytes(bytes) + InputRoom(batch_, bytes) - bytes;
     batch_input_ = std::max(batch_input_, bytes);
     batch_output_ += JobBytes(bytes) - bytes;
     if (batch_bytes_ >= kBatchBytes || batch_.items.size() >= kBatchFiles)
@@ -231,8 +231,8 @@ void ArchiveWriter::AddToBatch(PackItem item, uint64_t bytes) {
 void ArchiveWriter::SubmitBatch() {
     if (batch_.items.empty())
         return;
-    if (batch_.input.capacity() < batch_input_)
-        batch_.input = spares_.Take(batch_input_);
+    if (batch_input_ > 0 && batch_.input.capacity() < InputRoom(batch_, batch_input_))
+        batch_.input = spares_.Take(InputRoom(batch_, batch_input_));
     if (batch_output_ > 0)
         batch_.output = spares_.Take(batch_output_);
     size_t cost = JobCost(batch_, batch_bytes_);
@@ -247,10 +247,16 @@ PackBatch ArchiveWriter::NewBatch() {
     batch.piece_limit = piece_limit_;
     batch.copy_locked = (mode_ & ModeCopyLocked) != 0;
     batch.spares = &spares_;
+    batch.previous = reuse_.previous();
     batch_bytes_ = 0;
     batch_input_ = 0;
     batch_output_ = 0;
     return batch;
+}
+
+void ArchiveWriter::ReuseFrom(const PreviousArchive* previous) {
+    reuse_.Use(previous);
+    batch_.previous = previous;
 }
 
 void ArchiveWriter::DeliverBatch(PackBatch& batch) {
@@ -400,7 +406,9 @@ ArchiveWriter::Stored ArchiveWriter::StoreSerially(CFile& source, const std::str
         }
         std::string name = piece == length ? entry_name : format::ChunkName(entry_name, index);
         EncodedPiece encoded;
-        if (EncodePiece(deflater_, block_.input(), got, name, block_.output(), block_.output_size(),
+        if (!reuse_.Reuse(name, block_.input(), got, block_.output(), block_.output_size(),
+                          encoded) &&
+            EncodePiece(deflater_, block_.input(), got, name, block_.output(), block_.output_size(),
                         encoded) != Z_OK)
             return Stored::kNoMemory; // the compressor could not get its own memory
         WritePiece(archive_, encoded);
@@ -427,11 +435,12 @@ ArchiveWriter::Stored ArchiveWriter::StoreInParallel(CFile& source, const std::s
         item.path = CString(listed_path);
         item.entry_name = piece == length ? entry_name : format::ChunkName(entry_name, index);
         // The piece is read only once there is room for it in flight.
-        pipeline_->MakeRoom(JobCost(batch_, kItemBytes + JobBytes(piece)),
+        const uint64_t room = InputRoom(batch_, piece);
+        pipeline_->MakeRoom(JobCost(batch_, kItemBytes + JobBytes(piece) + room - piece),
                             [this](BatchJob& done) { DeliverBatch(done.batch); });
         if (!failed_path_.empty())
             break;
-        batch_.input = spares_.Take(piece);
+        batch_.input = spares_.Take(room);
         uint32_t got = ReadPiece(source, batch_.input.data(), piece);
         read += got;
         if (got == 0) {
@@ -442,7 +451,7 @@ ArchiveWriter::Stored ArchiveWriter::StoreInParallel(CFile& source, const std::s
         item.input_size = got;
         item.wanted = piece;
         batch_.items.push_back(std::move(item));
-        batch_bytes_ = kItemBytes + JobBytes(got);
+        batch_bytes_ = kItemBytes + JobBytes(got) + room - piece;
         batch_output_ = JobBytes(got) - got;
         SubmitBatch();
         if (got < piece)
@@ -516,10 +525,16 @@ int CekZipEngine::DoZip2() {
         ftHardClose();
         // The old archive stays untouched until the new one is complete.
         engine::ArchiveReplacement replacement(ZipFile, extension_->archive_output);
+        // Declared before the writer, so that no worker outlives it.
+        std::optional<engine::PreviousArchive> previous;
+        if (extension_->previous_archive)
+            previous.emplace(*extension_->previous_archive);
         engine::ArchiveWriter writer(
             replacement.file(), static_cast<uint64_t>(FileList.GetCount()),
             ekzip::ProgressWanted() ? ListedBytes(FileList) : 0, extension_->threads, Mode,
             [this] { return GetTempDir(); }, extension_->compression);
+        if (previous)
+            writer.ReuseFrom(&*previous);
         using Listed = engine::ArchiveWriter::Listed;
         const CStringList& files = FileList;
         // The name always comes from the listed path, also when a copy is read.
@@ -558,6 +573,8 @@ int CekZipEngine::DoZip2() {
             writer.GiveUp();
             return 0;
         }
+        // Let go before the rename: the new archive may replace this very one.
+        previous.reset();
         replacement.Commit(engine::SyncArchives(Mode));
         return 1;
     });

@@ -8,6 +8,7 @@
 #include "engine/buffered_output.h"
 #include "engine/pack_batch.h"
 #include "engine/piece_writer.h"
+#include "engine/previous_archive.h"
 #include "engine/work_block.h"
 #include "format/deflater.h"
 #include "framework/cfile.h"
@@ -72,6 +73,9 @@ public:
     // written.
     void GiveUp();
     const std::string& failed_path() const { return failed_path_; }
+    // Pieces that an entry of previous holds byte for byte are copied from
+    // it, not compressed; previous outlives the run's last Finish or GiveUp.
+    void ReuseFrom(const PreviousArchive* previous);
 
     uint32_t piece_limit() const { return piece_limit_; }
 
@@ -106,6 +110,7 @@ private:
     BufferedOutput archive_;
     format::Deflater deflater_;
     WorkBlock block_;
+    PieceReuse reuse_;
     uint32_t piece_limit_;
     Progress progress_;
     int mode_ = 0;

@@ -20,6 +20,7 @@ struct EngineExtension {
     unsigned threads = 1;                         // 1: all work on the caller's thread
     ArchiveOutput archive_output;                 // empty: Zip writes the file ZipFile
     format::Compression compression;              // zlib at its default level
+    std::optional<std::string> previous_archive;  // unset: every piece is compressed
 };
 
 // The one way into an engine's extension, for the library's own code.

@@ -1,6 +1,6 @@
 // The engine's opt-in choices: entry names relative to a base folder, the
-// filter of the entries Unzip restores, the threads, where Zip writes, and
-// the compression.
+// filter of the entries Unzip restores, the threads, where Zip writes, the
+// compression and the previous archive.
 #include "engine/engine_extension.h"
 #include "engine/match_criteria.h"
 #include "format/deflater.h"
@@ -59,6 +59,14 @@ bool SetCompression(CekZipEngine& engine, Codec codec, int level) {
         return false;
     EngineAccess::Of(engine).compression = {chosen, level};
     return true;
+}
+
+void SetPreviousArchive(CekZipEngine& engine, const char* path) {
+    EngineExtension& extension = EngineAccess::Of(engine);
+    if (path)
+        extension.previous_archive = path;
+    else
+        extension.previous_archive.reset();
 }
 
 unsigned DefaultThreadCount() {

@@ -63,6 +63,20 @@ EKZIP_API void SetArchiveOutput(CekZipEngine& engine, ArchiveOutput output);
 enum class Codec { kZlib, kLibdeflate };
 EKZIP_API bool SetCompression(CekZipEngine& engine, Codec codec, int level);
 
+// Lets Zip copy entries from the archive at path (most often the archive it
+// replaces) instead of compressing again what did not change: a piece is
+// copied, header and payload, when that archive holds an entry of the name
+// the piece is stored under whose payload inflates to exactly the bytes the
+// piece holds now, compared as the file is read. Everything else, names,
+// order and chunks of 1 MiB included, is decided by FileList as in any run,
+// so that the archive is byte for byte the one a run without the setting
+// writes whenever the previous archive was written with the same settings;
+// each chunk of a large file is judged on its own. An archive that is
+// missing, damaged or not an archive of this format costs nothing but the
+// compression it cannot spare. The archive is read during the run and let go
+// before the new one replaces it. Null turns the setting off.
+EKZIP_API void SetPreviousArchive(CekZipEngine& engine, const char* path);
+
 // Whether a stored name is the one a person typed, or matches it as a
 // pattern by the engine's wildcard rules (those of MatchCriteria), with '/'
 // and '\\' taken as the same separator on both sides.

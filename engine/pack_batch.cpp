@@ -3,9 +3,11 @@
 #include "engine/file_change.h"
 #include "engine/listed_file.h"
 #include "engine/piece_writer.h"
+#include "engine/previous_archive.h"
 #include "format/entry.h"
 #include "framework/cfile.h"
 
+#include <new>
 #include <zlib.h>
 
 namespace ekzip::engine {
@@ -30,6 +32,44 @@ void Encode(PackBatch& batch, PackItem& item, const unsigned char* input, uint32
     item.payload_size = produced;
     item.input_size = length;
     batch.output_used += produced;
+}
+
+// Frames the previous archive's entry for the piece when it inflates to the
+// piece's bytes: its payload is read to where the stream would go, and
+// inflated into the room after the piece in the input.
+bool Reuse(PackBatch& batch, PackItem& item, size_t input_at, uint32_t length) {
+    const size_t bound = compressBound(length);
+    unsigned char* input = nullptr;
+    unsigned char* out = nullptr;
+    try {
+        input =
+            batch.input.Reserve(input_at + InputRoom(batch, length), input_at + length) + input_at;
+        out =
+            batch.output.Reserve(batch.output_used + bound, batch.output_used) + batch.output_used;
+    } catch (const std::bad_alloc&) {
+        return false; // compressing needs no more than a fresh run has
+    }
+    uint32_t payload_size = 0;
+    if (!batch.previous->Find(item.entry_name, input, length, out, bound, payload_size,
+                              input + length))
+        return false;
+    item.outcome = PackItem::Outcome::kEntry;
+    item.header = format::FormatEntryHeader(item.entry_name, length, payload_size);
+    item.payload_begin = batch.output_used;
+    item.payload_size = payload_size;
+    item.input_size = length;
+    batch.output_used += payload_size;
+    return true;
+}
+
+// Takes the previous archive's entry for the length bytes at input_at in
+// the batch's input when it holds exactly them; else compresses them.
+void ReuseOrEncode(PackBatch& batch, PackItem& item, size_t input_at, uint32_t length,
+                   format::Deflater& deflater) {
+    if (batch.previous && batch.previous->MayHold(item.entry_name, length) &&
+        Reuse(batch, item, input_at, length))
+        return;
+    Encode(batch, item, batch.input.data() + input_at, length, deflater);
 }
 
 void EncodeEmpty(PackItem& item) {
@@ -61,14 +101,14 @@ void PackWholeFile(PackBatch& batch, PackItem& item, format::Deflater& deflater)
         return;
     }
     item.wanted = static_cast<uint32_t>(length);
-    unsigned char* input = batch.input.Reserve(item.wanted);
+    unsigned char* input = batch.input.Reserve(InputRoom(batch, item.wanted));
     uint32_t got = ReadPiece(source, input, item.wanted);
     item.changed = change.Changed(source, length, got);
     // A file that yields nothing at all is kept as an empty file; one that
     // shrank as what it yielded.
     if (got == 0)
         return EncodeEmpty(item);
-    Encode(batch, item, input, got, deflater);
+    ReuseOrEncode(batch, item, 0, got, deflater);
 }
 
 void PackItems(PackBatch& batch, format::Deflater& deflater) {
@@ -77,8 +117,7 @@ void PackItems(PackBatch& batch, format::Deflater& deflater) {
             if (item.kind == PackItem::Kind::kWholeFile)
                 PackWholeFile(batch, item, deflater);
             else if (item.kind == PackItem::Kind::kPiece)
-                Encode(batch, item, batch.input.data() + item.input_begin, item.input_size,
-                       deflater);
+                ReuseOrEncode(batch, item, item.input_begin, item.input_size, deflater);
         } catch (...) {
             item.outcome = PackItem::Outcome::kReadFailed;
             item.read_error = std::current_exception();

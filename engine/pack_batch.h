@@ -20,6 +20,8 @@
 
 namespace ekzip::engine {
 
+class PreviousArchive;
+
 struct PackItem {
     enum class Kind {
         kNote,           // passed over on purpose: a note for programs
@@ -74,7 +76,15 @@ struct PackBatch {
     uint32_t piece_limit = 0;       // a file longer than this is stored by the calling thread
     bool copy_locked = false;       // a file that cannot be opened is tried again from a copy
     SpareBuffers* spares = nullptr; // where the input goes back; else it is released
+    // Entries to copy where they hold a piece's bytes; the input then has
+    // room for each piece twice and a byte, to inflate the entry beside it.
+    const PreviousArchive* previous = nullptr;
 };
+
+// The input room a piece of length bytes takes in a batch.
+inline size_t InputRoom(const PackBatch& batch, size_t length) {
+    return batch.previous ? 2 * length + 1 : length;
+}
 
 // The worker's part: opens and compresses the whole files, compresses the
 // pieces. Stops at a file whose read fails: a serial run ends there too.

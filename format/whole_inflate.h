@@ -15,6 +15,12 @@ namespace ekzip::format {
 int InflateWhole(unsigned char* dest, uint32_t dest_len, const unsigned char* src, uint32_t src_len,
                  uint32_t& produced);
 
+// Whether payload is one whole zlib stream, with nothing after it, that
+// inflates to exactly the length bytes at expected. scratch is room for
+// length + 1 bytes, so that a longer stream shows as longer.
+bool InflatesTo(const unsigned char* payload, uint32_t payload_size, const unsigned char* expected,
+                uint32_t length, unsigned char* scratch);
+
 // Whether InflateWhole has libdeflate behind it in this build.
 bool InflateWholeIsAccelerated();
 

@@ -3,8 +3,8 @@
 // the same restored files.
 #include "engine/ekzip_engine.h"
 #include "engine/engine_options.h"
-#include "format/verify.h"
 #include "format/deflater.h"
+#include "format/verify.h"
 #include "framework/events.h"
 #include "platform/platform.h"
 
@@ -114,8 +114,9 @@ struct Packing {
     int level = 6;
 };
 
+// With previous, a re-pack that copies what that archive holds unchanged.
 ZipRun ZipWithThreads(const ScratchDir& dir, unsigned threads, int mode, bool troubles,
-                      Packing packing = {}) {
+                      Packing packing = {}, const std::string& previous = "") {
     Transcript ui;
     std::string archive = dir / ("t" + std::to_string(threads) + ".ekz");
     CekZipEngine engine(archive.c_str(), mode);
@@ -123,6 +124,8 @@ ZipRun ZipWithThreads(const ScratchDir& dir, unsigned threads, int mode, bool tr
     if (packing.codec) {
         EXPECT_TRUE(ekzip::SetCompression(engine, *packing.codec, packing.level));
     }
+    if (!previous.empty())
+        ekzip::SetPreviousArchive(engine, previous.c_str());
     engine.AddFile(CString((dir / "tree" + platform::kPathSeparator).c_str()), 1);
     ZipRun run;
     if (troubles) {
@@ -141,7 +144,54 @@ ZipRun ZipWithThreads(const ScratchDir& dir, unsigned threads, int mode, bool tr
     return run;
 }
 
-TEST(Threads, ArchiveIsByteForByteTheSameForAnyThreadCount) {
+// Fresh packs, or re-packs against the archive of the tree as it was
+// before a few changes (a chunk, a small file, one removed, one added): a
+// re-pack on any number of threads is the fresh serial run.
+class ThreadsPack : public ::testing::TestWithParam<bool> {
+protected:
+    // The previous archive of a re-pack, made with the tree put back after;
+    // "" for fresh packs.
+    std::string PreviousArchive(const ScratchDir& dir, int mode, const Packing& packing = {}) {
+        if (!GetParam())
+            return "";
+        const std::string random = ReadFile(dir / "tree/random.bin");
+        const std::string tiny = ReadFile(dir / "tree/tiny.txt");
+        const std::string removed = ReadFile(dir / "tree/many/f3.txt");
+        std::string changed = random;
+        changed[MiB + 99] = static_cast<char>(changed[MiB + 99] ^ 1);
+        WriteFile(dir / "tree/random.bin", changed);
+        WriteFile(dir / "tree/tiny.txt", "sixteen bytes??\n");
+        fs::remove(dir / "tree/many/f3.txt");
+        WriteFile(dir / "tree/many/added.txt", "only in the previous archive");
+        const std::string previous = dir / "previous.ekz";
+        {
+            CekZipEngine engine(previous.c_str(), mode & ~ModeShowMessages);
+            if (packing.codec) {
+                EXPECT_TRUE(ekzip::SetCompression(engine, *packing.codec, packing.level));
+            }
+            engine.AddFile(CString((dir / "tree" + platform::kPathSeparator).c_str()), 1);
+            EXPECT_EQ(engine.Zip(), 1);
+        }
+        fs::remove(dir / "tree/many/added.txt");
+        WriteFile(dir / "tree/random.bin", random);
+        WriteFile(dir / "tree/tiny.txt", tiny);
+        WriteFile(dir / "tree/many/f3.txt", removed);
+        return previous;
+    }
+    // The thread counts compared with the fresh serial run.
+    std::vector<unsigned> ThreadCounts() const {
+        if (GetParam())
+            return {1u, 2u, 7u, 16u};
+        return {2u, 7u, 16u};
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(FreshAndRepack, ThreadsPack, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? "Repack" : "Fresh";
+                         });
+
+TEST_P(ThreadsPack, ArchiveIsByteForByteTheSameForAnyThreadCount) {
     ScratchDir dir;
     ScriptedUi ui;
     MakeMixedTree(dir);
@@ -153,11 +203,13 @@ TEST(Threads, ArchiveIsByteForByteTheSameForAnyThreadCount) {
         SCOPED_TRACE(packing.codec ? "codec " + std::to_string(int(*packing.codec)) + " level " +
                                          std::to_string(packing.level)
                                    : "default codec");
+        const std::string previous = PreviousArchive(dir, ModeRelativePaths, packing);
         const ZipRun serial = ZipWithThreads(dir, 1, ModeRelativePaths, false, packing);
         ASSERT_GT(serial.archive.size(), 4u * MiB);
-        for (unsigned threads : {2u, 7u, 16u})
-            EXPECT_TRUE(ZipWithThreads(dir, threads, ModeRelativePaths, false, packing).archive ==
-                        serial.archive)
+        for (unsigned threads : ThreadCounts())
+            EXPECT_TRUE(
+                ZipWithThreads(dir, threads, ModeRelativePaths, false, packing, previous).archive ==
+                serial.archive)
                 << threads << " threads";
     }
 }
@@ -210,7 +262,7 @@ TEST(Threads, FilesReachedByTwoPathsPackAsOnOneThread) {
     }
 }
 
-TEST(Threads, HostSeesTheSameRunForAnyThreadCount) {
+TEST_P(ThreadsPack, HostSeesTheSameRunForAnyThreadCount) {
     for (int mode : {ModeRelativePaths | ModeShowMessages,
                      ModeRelativePaths | ModeShowMessages | ModeCopyLocked,
                      static_cast<int>(ModeShowMessages)}) {
@@ -218,6 +270,7 @@ TEST(Threads, HostSeesTheSameRunForAnyThreadCount) {
         ScratchDir dir;
         MakeMixedTree(dir);
         AddTroubles(dir);
+        const std::string previous = PreviousArchive(dir, mode);
         const ZipRun serial = ZipWithThreads(dir, 1, mode, true);
         ASSERT_EQ(serial.result, 1);
         const auto same_name = [](const std::string& line) {
@@ -225,9 +278,9 @@ TEST(Threads, HostSeesTheSameRunForAnyThreadCount) {
         };
         EXPECT_EQ(std::count_if(serial.seen.begin(), serial.seen.end(), same_name),
                   mode & ModeRelativePaths ? 0 : 4); // a message and an event for each
-        for (unsigned threads : {2u, 7u, 16u}) {
+        for (unsigned threads : ThreadCounts()) {
             SCOPED_TRACE(threads);
-            const ZipRun run = ZipWithThreads(dir, threads, mode, true);
+            const ZipRun run = ZipWithThreads(dir, threads, mode, true, {}, previous);
             EXPECT_EQ(run.result, serial.result);
             EXPECT_TRUE(run.archive == serial.archive);
             EXPECT_EQ(run.seen, serial.seen);
