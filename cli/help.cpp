@@ -76,6 +76,12 @@ Options:
       --codec NAME         zlib (the default) or libdeflate, about twice as
                            fast at much the same size, where this build has
                            it; either archive is read the same way
+  -u, --update             re-pack an existing ARCHIVE: what a file holds
+                           unchanged is copied from it, not compressed again
+                           (judged by its bytes, not by times); the archive is
+                           the one zip without -u writes, so files that the
+                           FILESPECs no longer select are dropped from it,
+                           unlike zip's -u; not with an ARCHIVE of "-"
       --mode N             the engine's mode word itself, overriding -j, -i
                            and --copy-locked, names included: 1 ask before
                            replacing, 2 show messages, 4 folders relative to

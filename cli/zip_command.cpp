@@ -20,6 +20,7 @@ constexpr OptionDef kOptions[] = {
     {'j', "junk-paths", false}, {0, "copy-locked", false}, {'i', "ask", false},
     {'q', "quiet", false},      {0, "mode", true},         {0, "sync", false},
     {'T', "threads", true},     {'#', "level", true},      {0, "codec", true},
+    {'u', "update", false},
 };
 
 // The compressor of --codec and -0 ... -9; without either the engine keeps
@@ -123,6 +124,8 @@ int RunZip(const Arguments& args, TerminalUi& ui, EventLog& events) {
     const bool quiet = parsed.Has("quiet");
     events.SetQuiet(quiet);
     const int recurse = parsed.Has("recurse") ? 1 : 0;
+    if (parsed.Has("update") && parsed.operands[0] == "-")
+        throw UsageError("-u updates an ARCHIVE file; standard output holds none");
     ArchiveOperand operand(parsed.operands[0], ArchiveOperand::Use::kWrite);
     const std::string archive =
         operand.is_stream() ? operand.path() : ToAbsolutePath(operand.path());
@@ -133,6 +136,8 @@ int RunZip(const Arguments& args, TerminalUi& ui, EventLog& events) {
         ekzip::SetArchiveOutput(engine, ArchiveOperand::StandardOutput());
     ekzip::SetThreadCount(engine, ThreadsFromOptions(parsed));
     ChooseCompression(engine, parsed);
+    if (parsed.Has("update"))
+        ekzip::SetPreviousArchive(engine, archive.c_str()); // a missing one packs afresh
     const std::vector<std::string> filespecs(parsed.operands.begin() + 1, parsed.operands.end());
     RejectEmptyOperands(filespecs, "FILESPEC");
     RejectEmptyOperands(parsed.Values("exclude"), "-x pattern");

@@ -308,6 +308,22 @@ run 1 "unzip a damaged archive" ekzip unzip damaged.ezp -d dmg
 expect_in err "proj${S}doc${S}b.txt: not restored" "the file not restored is named"
 expect_not_in err "Warning:" "the library's project warning is not shown"
 
+# ---- zip -u: a re-pack that copies what did not change -------------------------
+make_file upd/keep.txt 3000 text
+make_file upd/gone.txt 100 text
+make_file upd/big.bin 2500000
+run 0 "zip before an update" ekzip zip -q -r u.ezp upd
+make_file upd/new.txt 200 text
+rm upd/gone.txt
+flip_bytes upd/big.bin 1500000 1
+run 0 "zip -u" ekzip zip -q -u -r u.ezp upd
+run 0 "the same tree packed afresh" ekzip zip -q -r fresh-u.ezp upd
+cmp -s u.ezp fresh-u.ezp || fail "zip -u writes another archive than a fresh zip"
+run 0 "zip -u of an archive not there yet" ekzip zip -q -u -r u-new.ezp upd
+cmp -s u-new.ezp fresh-u.ezp || fail "zip -u of a new archive writes another than zip"
+run 2 "zip -u to standard output" ekzip zip -u - upd
+expect_in err "-u updates an ARCHIVE file" "zip -u - is refused"
+
 # ---- pipes: "-" is standard output for zip, standard input for the readers -------
 run 0 "zip to standard output" bash -c '"$@" zip -r - proj >piped.ezp' - "${EMULATOR[@]}" "$PROGRAM"
 cmp -s p.ezp piped.ezp || fail "zip - writes another archive than zip to a file"
