@@ -8,6 +8,7 @@
 #include "host/exports.h"
 
 #include "engine/ekzip_engine.h"
+#include "engine/engine_options.h"
 #include "framework/exceptions.h"
 #include "framework/module_state.h"
 #include "host/ekzip_app.h"
@@ -47,6 +48,7 @@ int NamesInList(CStrList& names, int name_count) {
 int PackProject(const CString& zip_file, const CString& folder, CStrList& names, int name_count,
                 int recurse) {
     CekZipEngine engine(zip_file, ModeShowMessages | ModeCopyLocked | ModeSyncArchive);
+    ekzip::SetPreviousArchive(engine, zip_file); // what did not change is not compressed again
     for (int i = 0; i < NamesInList(names, name_count); ++i)
         engine.AddFile(InFolder(folder, names.GetTextAt(i, nullptr)), recurse);
     engine.AddFile(InFolder(folder, kCostBasisWorkbook), recurse);
@@ -60,6 +62,7 @@ int PackFolder(const CString& zip_file, const CString& folder, CStrList& names, 
                int recurse) {
     CekZipEngine engine(zip_file,
                         ModeShowMessages | ModeRelativePaths | ModeCopyLocked | ModeSyncArchive);
+    ekzip::SetPreviousArchive(engine, zip_file);
     engine.AddFile(InFolder(folder, "*"), recurse);
     for (int i = 0; i < NamesInList(names, name_count); ++i)
         engine.DeleteFile(InFolder(folder, names.GetTextAt(i, nullptr)), recurse);

@@ -4,6 +4,7 @@
 #include "ekzip.h"
 #include "platform/platform.h"
 
+#include "support/archive_bytes.h"
 #include "support/scratch.h"
 #include "support/scripted_ui.h"
 
@@ -153,6 +154,42 @@ TEST_F(ProjectExports, FolderArchiveLeavesOutNamesLocksArchivesAndWorkbooksButKe
                                       ListOf({"skip.txt"}), 1, c.recurse, 2),
                   1);
         EXPECT_EQ(EntriesOf(archive), c.entries);
+    }
+}
+
+// Packing again over the archive copies what did not change from it (a
+// stream the writer never makes shows it), and the archive is otherwise the
+// one a first pack of the changed project writes.
+TEST_F(ProjectExports, PackingAgainCopiesWhatDidNotChange) {
+    for (int type : {1, 2}) {
+        SCOPED_TRACE(type);
+        Make({"a.txt", "b.txt", "Cost Basis Sheet.xlsx"});
+        WriteFile(InProject("big.bin"), ekzip::testing::RandomBytes(2500000, 3));
+        const std::string archive = scratch / ("again" + std::to_string(type) + ".ezp");
+        const std::string first = scratch / ("first" + std::to_string(type) + ".ezp");
+        // The folder archive takes the names out; the project archive packs them.
+        const CStrList names = type == 1 ? ListOf({"*.txt", "big.bin"}) : ListOf({"none"});
+        ASSERT_EQ(ekzipengine_ezp_szp(CekString(archive.c_str()), CekString(project.c_str()), names,
+                                      2, 0, type),
+                  1);
+        WriteFile(InProject("b.txt"), "changed");
+        WriteFile(InProject("c.txt"), "added");
+        std::string big = ekzip::testing::ReadFile(InProject("big.bin"));
+        big[1500000] = static_cast<char>(big[1500000] ^ 1);
+        WriteFile(InProject("big.bin"), big);
+        for (const std::string& target : {archive, first})
+            ASSERT_EQ(ekzipengine_ezp_szp(CekString(target.c_str()), CekString(project.c_str()),
+                                          names, 2, 0, type),
+                      1);
+        EXPECT_TRUE(ekzip::testing::ReadFile(archive) == ekzip::testing::ReadFile(first));
+        EXPECT_EQ(EntriesOf(archive).size(), type == 1 ? 5u : 4u);
+
+        const std::string stored = ekzip::testing::StoredEntryBytes("a.txt", "content of a.txt");
+        WriteFile(archive, stored);
+        ASSERT_EQ(ekzipengine_ezp_szp(CekString(archive.c_str()), CekString(project.c_str()), names,
+                                      2, 0, type),
+                  1);
+        EXPECT_TRUE(ekzip::testing::ReadFile(archive).rfind(stored, 0) == 0); // a.txt comes first
     }
 }
 

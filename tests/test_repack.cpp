@@ -12,8 +12,6 @@
 
 #include <gtest/gtest.h>
 
-#include <zlib.h>
-
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -110,25 +108,6 @@ TEST(Repack, ArchiveIsTheFreshPacksWhateverChangedInTheTree) {
     }
 }
 
-// data as one zlib stream at level, which the writer never uses but any
-// reader inflates.
-std::string DeflateAt(const std::string& data, int level) {
-    uLongf size = compressBound(static_cast<uLong>(data.size()));
-    std::string out(size, '\0');
-    EXPECT_EQ(compress2(reinterpret_cast<Bytef*>(out.data()), &size,
-                        reinterpret_cast<const Bytef*>(data.data()),
-                        static_cast<uLong>(data.size()), level),
-              Z_OK);
-    out.resize(size);
-    return out;
-}
-
-std::string StoredEntry(const std::string& name, const std::string& data) {
-    const std::string payload = DeflateAt(data, 0);
-    return RawEntryBytes(name, std::to_string(data.size()), std::to_string(payload.size()),
-                         payload);
-}
-
 // Streams the writer cannot have made show what was copied: each chunk
 // that inflates to its piece is taken as it is, the changed one is
 // compressed again, on one thread and on several.
@@ -139,12 +118,12 @@ TEST(Repack, EachPieceThatInflatesToItsBytesIsCopiedAsItIs) {
     WriteFile(dir / kBig, big);
     const std::string previous = dir / "previous.ekz";
     const std::string piece1 = big.substr(MiB, MiB);
-    WriteFile(previous, StoredEntry("big.log##0##", big.substr(0, MiB)) +
-                            StoredEntry("big.log##1##", WithByteChanged(piece1, 10)) +
-                            StoredEntry("big.log##2##", big.substr(2 * MiB)));
-    const std::string expected = StoredEntry("big.log##0##", big.substr(0, MiB)) +
+    WriteFile(previous, StoredEntryBytes("big.log##0##", big.substr(0, MiB)) +
+                            StoredEntryBytes("big.log##1##", WithByteChanged(piece1, 10)) +
+                            StoredEntryBytes("big.log##2##", big.substr(2 * MiB)));
+    const std::string expected = StoredEntryBytes("big.log##0##", big.substr(0, MiB)) +
                                  EntryBytes("big.log##1##", piece1) +
-                                 StoredEntry("big.log##2##", big.substr(2 * MiB));
+                                 StoredEntryBytes("big.log##2##", big.substr(2 * MiB));
     for (unsigned threads : {1u, 3u})
         EXPECT_TRUE(Pack(dir, dir / "new.ekz", &previous, threads) == expected) << threads;
 }
@@ -174,12 +153,12 @@ const PreviousCase kPreviousCases[] = {
      [](const std::string&) { return EntryBytes("a.txt", WithByteChanged(kA, 100)); }},
     {"more bytes than its header says",
      [](const std::string&) {
-         const std::string payload = DeflateAt(kA + "!", 0);
+         const std::string payload = Deflate(kA + "!", 0);
          return RawEntryBytes("a.txt", "5000", std::to_string(payload.size()), payload);
      }},
     {"fewer bytes than its header says",
      [](const std::string&) {
-         const std::string payload = DeflateAt(kA.substr(0, 4999), 0);
+         const std::string payload = Deflate(kA.substr(0, 4999), 0);
          return RawEntryBytes("a.txt", "5000", std::to_string(payload.size()), payload);
      }},
     {"bytes after its stream",

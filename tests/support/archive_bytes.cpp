@@ -7,12 +7,12 @@
 
 namespace ekzip::testing {
 
-std::string Deflate(const std::string& data) {
+std::string Deflate(const std::string& data, int level) {
     uLongf size = compressBound(static_cast<uLong>(data.size()));
     std::string out(size, '\0');
-    int result =
-        compress(reinterpret_cast<Bytef*>(out.data()), &size,
-                 reinterpret_cast<const Bytef*>(data.data()), static_cast<uLong>(data.size()));
+    int result = compress2(reinterpret_cast<Bytef*>(out.data()), &size,
+                           reinterpret_cast<const Bytef*>(data.data()),
+                           static_cast<uLong>(data.size()), level);
     EXPECT_EQ(result, Z_OK);
     out.resize(size);
     return out;
@@ -22,6 +22,13 @@ std::string EntryBytes(const std::string& name, const std::string& data) {
     if (data.empty())
         return format::FormatEntryHeader(name, 0, 0);
     std::string payload = Deflate(data);
+    return format::FormatEntryHeader(name, static_cast<uint32_t>(data.size()),
+                                     static_cast<uint32_t>(payload.size())) +
+           payload;
+}
+
+std::string StoredEntryBytes(const std::string& name, const std::string& data) {
+    std::string payload = Deflate(data, 0);
     return format::FormatEntryHeader(name, static_cast<uint32_t>(data.size()),
                                      static_cast<uint32_t>(payload.size())) +
            payload;

@@ -9,12 +9,16 @@
 
 namespace ekzip::testing {
 
-// data as one zlib stream at the default level.
-std::string Deflate(const std::string& data);
+// data as one zlib stream at level, zlib's default unless given.
+std::string Deflate(const std::string& data, int level = -1);
 
 // One entry: the header for name and data's length, then data deflated.
 // An empty data gives the header "name\n0\n0\n" alone.
 std::string EntryBytes(const std::string& name, const std::string& data);
+
+// One entry of data as a stream of stored blocks (level 0), which the
+// writer never makes and every reader inflates.
+std::string StoredEntryBytes(const std::string& name, const std::string& data);
 
 // One entry whose numbers and payload are given as they are, for damaged
 // and hostile archives.
