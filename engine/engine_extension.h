@@ -4,6 +4,7 @@
 #pragma once
 
 #include "engine/ekzip_engine.h"
+#include "engine/engine_messages.h"
 #include "engine/engine_options.h"
 #include "engine/file_list_index.h"
 #include "format/deflater.h"
@@ -21,6 +22,9 @@ struct EngineExtension {
     ArchiveOutput archive_output;                 // empty: Zip writes the file ZipFile
     format::Compression compression;              // zlib at its default level
     std::optional<std::string> previous_archive;  // unset: every piece is compressed
+    // While Unzip runs: where its worker gathers the files not restored, so
+    // that they join its one warning at the end.
+    engine::NotRestoredSummary* unzip_summary = nullptr;
 };
 
 // The one way into an engine's extension, for the library's own code.

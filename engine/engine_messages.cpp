@@ -11,8 +11,38 @@ void ShowIfAllowed(int mode, const CString& text) {
         AfxMessageBox(text, MB_OK);
 }
 
+namespace {
+
+// Lines of a summary that name a file; the rest are counted.
+constexpr size_t kNamedInSummary = 5;
+
+} // namespace
+
+void NotRestoredSummary::Add(std::string line) {
+    if (shown_.size() < kNamedInSummary)
+        shown_.push_back(std::move(line));
+    ++count_;
+}
+
+std::string NotRestoredSummary::Text() const {
+    std::string text;
+    for (const std::string& line : shown_)
+        text += (text.empty() ? "" : "\n") + line;
+    if (count_ > shown_.size()) {
+        const size_t more = count_ - shown_.size();
+        text += "\n... and " + std::to_string(more) + (more == 1 ? " more file" : " more files") +
+                " not restored.";
+    }
+    return text;
+}
+
+void NotRestoredSummary::ShowIfAny(int mode) const {
+    if (!empty())
+        ShowIfAllowed(mode, CString(Text()));
+}
+
 void ReportNotRestored(int mode, const std::string& path, int cause, const std::string& reason,
-                       bool show_message) {
+                       bool show_message, NotRestoredSummary* summary) {
     Event event;
     event.kind = Event::Kind::kFileNotRestored;
     event.path = path.c_str();
@@ -27,7 +57,10 @@ void ReportNotRestored(int mode, const std::string& path, int cause, const std::
                     cause);
     else
         text.Format("Unzip file %s error: %s.", path.c_str(), reason.c_str());
-    ShowIfAllowed(mode, text);
+    if (summary && (mode & ModeShowMessages))
+        summary->Add(text.str());
+    else
+        ShowIfAllowed(mode, text);
 }
 
 void ReportDamage(const std::string& entry_name, const std::string& reason) {

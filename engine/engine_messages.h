@@ -5,15 +5,33 @@
 #include "framework/cstring.h"
 
 #include <string>
+#include <vector>
 
 namespace ekzip::engine {
 
 void ShowIfAllowed(int mode, const CString& text);
 
+// The files of one run that could not be restored, for one box at its end
+// instead of a box for each: the first few by path and cause, then how many
+// more.
+class NotRestoredSummary {
+public:
+    void Add(std::string line);
+    bool empty() const { return count_ == 0; }
+    std::string Text() const;
+    // Shows the text in one box when there is anything to say.
+    void ShowIfAny(int mode) const;
+
+private:
+    std::vector<std::string> shown_;
+    size_t count_ = 0;
+};
+
 // A file that extraction could not restore: an event for programs always,
-// and, with show_message, a box naming the path and the cause.
+// and, with show_message, its path and cause for the user: in summary when
+// one is given, else in a box of its own.
 void ReportNotRestored(int mode, const std::string& path, int cause, const std::string& reason,
-                       bool show_message);
+                       bool show_message, NotRestoredSummary* summary = nullptr);
 // Bytes of the archive that are not a sound entry, or an archive that
 // cannot be read; no box (the warning at the end of the run tells).
 void ReportDamage(const std::string& entry_name, const std::string& reason);

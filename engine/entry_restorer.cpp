@@ -42,7 +42,8 @@ EntryRestorer::EntryRestorer(RestoreSettings settings, int& errors, CStringList&
             settings_.writer_threads, settings_.keep,
             [this](const std::string& path, const RestoreFailure& failure) {
                 ++errors_;
-                ReportNotRestored(settings_.mode, path, failure.cause, failure.reason, true);
+                ReportNotRestored(settings_.mode, path, failure.cause, failure.reason, true,
+                                  settings_.summary);
             });
     }
 }
@@ -232,14 +233,14 @@ void EntryRestorer::GiveUpFile(const std::string& path, int cause, const std::st
                                bool show_message) {
     output_.GiveUp();
     sequence_.GiveUpFile();
-    ReportNotRestored(settings_.mode, path, cause, reason, show_message);
+    ReportNotRestored(settings_.mode, path, cause, reason, show_message, settings_.summary);
 }
 
 void EntryRestorer::FinishFile() {
     if (output_.IsOpen() && !output_.Commit()) {
         ++errors_;
         ReportNotRestored(settings_.mode, output_path_, output_.failure().cause,
-                          output_.failure().reason, true);
+                          output_.failure().reason, true, settings_.summary);
     }
 }
 

@@ -4,6 +4,7 @@
 // whole once its last entry was read, or given up and reported.
 #pragma once
 
+#include "engine/engine_messages.h"
 #include "engine/file_writers.h"
 #include "engine/output_path.h"
 #include "engine/restored_file.h"
@@ -31,6 +32,9 @@ struct RestoreSettings {
     // Whether the caller wants the stored file (entry base, output path)
     // restored; one it does not want is passed over, chunks and all.
     std::function<bool(const std::string&, const std::string&)> wanted;
+    // Where the files not restored are gathered for the user, for one box at
+    // the end of the run; null shows a box for each.
+    NotRestoredSummary* summary = nullptr;
 };
 
 class EntryRestorer {

@@ -158,10 +158,13 @@ void CekZipEngine::DoUnzip1(CString target) try {
             keep.push_back(*id);
     std::unique_ptr<unsigned char, FreeBlock> block(
         static_cast<unsigned char*>(platform::AllocateZeroed(kCopyBlock)));
+    // The files not restored are told in one box at the end.
+    ekzip::engine::NotRestoredSummary summary;
     auto not_restored = [&](const std::string& path, const ekzip::engine::RestoreFailure& failure,
                             bool show_message) {
         ++Errors;
-        ekzip::engine::ReportNotRestored(Mode, path, failure.cause, failure.reason, show_message);
+        ekzip::engine::ReportNotRestored(Mode, path, failure.cause, failure.reason, show_message,
+                                         &summary);
     };
 
     // The files records of this run went to: no later record replaces one.
@@ -200,6 +203,7 @@ void CekZipEngine::DoUnzip1(CString target) try {
         if (reader.Position() < content_end)
             reader.Skip(content_end - reader.Position());
     }
+    summary.ShowIfAny(Mode);
 } catch (const std::bad_alloc&) {
     AfxThrowMemoryException(); // out of memory as the framework tells it
 }

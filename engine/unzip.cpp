@@ -68,11 +68,25 @@ int CekZipEngine::Unzip(CString target) try {
         return 0;
     }
 
-    DoUnzip2(CString(folder));
-    if (Errors < 1)
+    // The files not restored join the one warning at the end, the first few
+    // by path and cause, instead of a box for each.
+    ekzip::engine::NotRestoredSummary not_restored;
+    extension_->unzip_summary = &not_restored;
+    try {
+        DoUnzip2(CString(folder));
+    } catch (...) {
+        extension_->unzip_summary = nullptr;
+        throw;
+    }
+    extension_->unzip_summary = nullptr;
+    if (Errors < 1) {
+        not_restored.ShowIfAny(Mode); // told, though not counted as errors
         return 1;
-    ekzip::engine::ShowIfAllowed(Mode,
-                                 CString(kWarningErrors) + kWarningIncomplete + kWarningRecover);
+    }
+    CString warning = CString(kWarningErrors) + kWarningIncomplete + kWarningRecover;
+    if (!not_restored.empty())
+        warning += CString("\n\n" + not_restored.Text());
+    ekzip::engine::ShowIfAllowed(Mode, warning);
     return 0;
 } catch (const std::bad_alloc&) {
     AfxThrowMemoryException(); // out of memory as the framework tells it
@@ -99,6 +113,10 @@ void CekZipEngine::DoUnzip2(CString target) try {
     settings.wanted = [this](const std::string& entry_base, const std::string& output_path) {
         return ekzip::engine::IsEntryWanted(*extension_, entry_base, output_path);
     };
+    // Called by Unzip, the files not restored go to its warning; called on
+    // its own, they are told in one box at the end.
+    ekzip::engine::NotRestoredSummary own_summary;
+    settings.summary = extension_->unzip_summary ? extension_->unzip_summary : &own_summary;
     ekzip::engine::EntryRestorer restorer(std::move(settings), Errors, FileList);
 
     EntryHeader header;
@@ -121,6 +139,7 @@ void CekZipEngine::DoUnzip2(CString target) try {
         restorer.EndAtDamage(header, read);
     restorer.Finish();
     ReportUnpacking(reader, restorer.current_path(), restorer.files_started(), true);
+    own_summary.ShowIfAny(Mode);
 } catch (const std::bad_alloc&) {
     AfxThrowMemoryException(); // out of memory as the framework tells it
 }

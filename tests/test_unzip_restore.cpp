@@ -4,6 +4,7 @@
 // target are replaced or refused, never written through.
 
 #include "engine/ekzip_engine.h"
+#include "engine/engine_options.h"
 #include "engine/pending_archive.h"
 #include "engine/restored_file.h"
 #include "host/exports.h"
@@ -59,6 +60,12 @@ protected:
         return "Unzip file " + path + " error: " + reason +
                " (error code = " + std::to_string(cause) + ").";
     }
+    // Whether the one box of the run, its warning at the end, names this
+    // line among the files not restored.
+    bool Warned(const std::string& line) const {
+        return ui.messages.size() == 1 && ui.messages[0].text.rfind("Warning:", 0) == 0 &&
+               ("\n" + ui.messages[0].text + "\n").find("\n" + line + "\n") != std::string::npos;
+    }
     ekzip::testing::ScratchDir dir;
     ekzip::testing::ScriptedUi ui;
     ekzip::testing::RecordedEvents events;
@@ -84,10 +91,8 @@ TEST_F(UnzipRestore, DiskFullKeepsTheEarlierFileAndLeavesNothingPartial) {
     EXPECT_EQ(ReadFile(out + Native("/old.bin")), "the earlier file");
     EXPECT_EQ(FilesBelow(out), std::vector<std::string>{"old.bin"}); // no temporary file
     const std::string full = "the disk is full";
-    ASSERT_EQ(ui.messages.size(), 3u);
-    EXPECT_EQ(ui.messages[0].text, Message(out + Native("/old.bin"), full, 13));
-    EXPECT_EQ(ui.messages[1].text, Message(out + Native("/new.bin"), full, 13));
-    EXPECT_EQ(ui.messages[2].text.rfind("Warning:", 0), 0u);
+    EXPECT_TRUE(Warned(Message(out + Native("/old.bin"), full, 13))) << ui.Texts()[0];
+    EXPECT_TRUE(Warned(Message(out + Native("/new.bin"), full, 13)));
     ASSERT_EQ(events.events.size(), 2u);
     EXPECT_EQ(events.events[1].kind, Event::Kind::kFileNotRestored);
     EXPECT_EQ(events.events[1].path, out + Native("/new.bin"));
@@ -186,12 +191,39 @@ TEST_F(UnzipRestore, BlockedOutputPathFailsAndTheExportKeepsTheArchive) {
         EXPECT_EQ(engine.Unzip(out), 0);
         EXPECT_EQ(engine.GetErrors(), 1);
         EXPECT_EQ(ReadFile(out + Native("/y.txt")), "y");
-        ASSERT_EQ(ui.messages.size(), 2u);
-        EXPECT_EQ(ui.messages[0].text,
-                  Message(out + Native("/x.txt"), "a folder stands in its place", 5));
+        EXPECT_TRUE(Warned(Message(out + Native("/x.txt"), "a folder stands in its place", 5)));
     }
     ekzipengine_unezp_unszp(CekString(archive.c_str()), CekString(out.c_str()), 1);
     EXPECT_TRUE(fs::exists(archive));
+}
+
+// A host is shown one box for a run, however many files fail: the warning
+// names the first few and counts the rest; programs hear of every one.
+TEST_F(UnzipRestore, ManyFailuresMakeOneWarningThatNamesTheFirstFew) {
+    std::string bytes;
+    for (int i = 0; i < 50; ++i) {
+        const std::string name = "b" + std::to_string(10 + i) + ".txt";
+        fs::create_directories(out + Native("/" + name + "/inside"));
+        bytes += EntryBytes(name, "x");
+    }
+    bytes += EntryBytes("ok.txt", "fine");
+    for (unsigned threads : {1u, 4u}) {
+        SCOPED_TRACE(threads);
+        ui.messages.clear();
+        events.events.clear();
+        CekZipEngine engine(Archive(bytes), ModeShowMessages);
+        ekzip::SetThreadCount(engine, threads);
+        EXPECT_EQ(engine.Unzip(out), 0);
+        EXPECT_EQ(engine.GetErrors(), 50);
+        EXPECT_EQ(events.Count(Event::Kind::kFileNotRestored), 50u);
+        const std::string blocked = "a folder stands in its place";
+        for (int i = 0; i < 5; ++i)
+            EXPECT_TRUE(
+                Warned(Message(out + Native("/b" + std::to_string(10 + i) + ".txt"), blocked, 5)));
+        EXPECT_FALSE(Warned(Message(out + Native("/b15.txt"), blocked, 5)));
+        EXPECT_TRUE(Warned("... and 45 more files not restored."));
+        EXPECT_EQ(ReadFile(out + Native("/ok.txt")), "fine");
+    }
 }
 
 TEST_F(UnzipRestore, ReadOnlyFolderFails) {
@@ -208,8 +240,7 @@ TEST_F(UnzipRestore, ReadOnlyFolderFails) {
     EXPECT_EQ(result, 0);
     EXPECT_EQ(engine.GetErrors(), 1);
     EXPECT_EQ(FilesBelow(out), std::vector<std::string>{"y.txt"});
-    ASSERT_FALSE(ui.messages.empty());
-    EXPECT_EQ(ui.messages[0].text, Message(out + Native("/locked/x.txt"), "cannot be created", 5));
+    EXPECT_TRUE(Warned(Message(out + Native("/locked/x.txt"), "cannot be created", 5)));
 }
 
 TEST_F(UnzipRestore, ReadOnlyFileIsNotReplaced) {
@@ -225,8 +256,7 @@ TEST_F(UnzipRestore, ReadOnlyFileIsNotReplaced) {
     fs::permissions(kept, fs::perms::owner_all);
     EXPECT_EQ(result, 0);
     EXPECT_EQ(ReadFile(kept), "protected");
-    ASSERT_FALSE(ui.messages.empty());
-    EXPECT_EQ(ui.messages[0].text, Message(kept, "the file there is read-only", 5));
+    EXPECT_TRUE(Warned(Message(kept, "the file there is read-only", 5)));
 }
 
 TEST_F(UnzipRestore, AnArchiveThatCannotBeOpenedFailsAndIsKept) {
@@ -299,9 +329,7 @@ TEST_F(UnzipRestore, LinksInTheTargetAreReplacedOrRefusedNeverFollowed) {
     EXPECT_EQ(ReadFile(out + "/x.txt"), "new x");
     EXPECT_EQ(ReadFile(out + "/dangling.txt"), "new d");
     EXPECT_EQ(ReadFile(out + "/hard.txt"), "new h");
-    ASSERT_FALSE(ui.messages.empty());
-    EXPECT_EQ(ui.messages[0].text,
-              Message(out + "/sub/evil.txt", "a link stands among its folders", 5));
+    EXPECT_TRUE(Warned(Message(out + "/sub/evil.txt", "a link stands among its folders", 5)));
 }
 
 } // namespace
