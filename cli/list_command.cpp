@@ -2,7 +2,9 @@
 #include "arguments.h"
 #include "commands.h"
 #include "exit_status.h"
+#include "file_spec.h"
 #include "help.h"
+#include "list_row.h"
 #include "messages.h"
 #include "printable.h"
 #include "system.h"
@@ -10,8 +12,9 @@
 #include <ekzip/ekzip.h>
 
 #include <cinttypes>
-#include <cmath>
 #include <cstdio>
+#include <string>
+#include <string_view>
 
 namespace ekzip::cli {
 
@@ -20,16 +23,6 @@ namespace {
 constexpr OptionDef kOptions[] = {
     {'h', "help", false}, {'v', "verbose", false}, {0, "json", false}};
 
-// The share of the length that compression saved, as zip tools show it,
-// rounded to the shown tenth; adding zero turns -0.0 into 0.0.
-double SavedPercent(uint64_t length, uint64_t compressed) {
-    if (length == 0)
-        return 0.0;
-    double saved = 100.0 * (static_cast<double>(length) - static_cast<double>(compressed)) /
-                   static_cast<double>(length);
-    return std::round(saved * 10) / 10 + 0.0;
-}
-
 class Listing {
 public:
     Listing(bool verbose, bool json) : verbose_(verbose), json_(json) {}
@@ -37,52 +30,72 @@ public:
     void Begin() const {
         if (json_)
             return;
-        std::printf(verbose_ ? "      Length    Compressed    Ratio  Chunks  Name\n"
-                             : "      Length    Compressed    Ratio  Name\n");
+        std::fputs(verbose_ ? "      Length    Compressed    Ratio  Chunks  Name\n"
+                            : "      Length    Compressed    Ratio  Name\n",
+                   stdout);
         Rule();
     }
 
+    // Lines go out through stdout's buffer (messages flush it before they
+    // are written, so both keep their order in one stream).
     void File(const ekzip::StoredFile& file) {
         ++files_;
         length_ += file.length;
         compressed_ += file.compressed_length;
-        const std::string name = NativeName(file.entry_name);
         if (json_) {
+            const std::string name = NativeName(file.entry_name);
             std::printf("{\"name\":%s,\"length\":%" PRIu64 ",\"compressed\":%" PRIu64
                         ",\"ratio\":%.1f,\"chunks\":%" PRIu32 "}\n",
                         JsonString(name).c_str(), file.length, file.compressed_length,
                         SavedPercent(file.length, file.compressed_length), file.chunks);
-        } else {
-            Row(file.length, file.compressed_length, verbose_ ? std::to_string(file.chunks) : "",
-                Printable(name));
+            return;
         }
-        std::fflush(stdout); // each line as it is read, also into a pipe
+        // The stored name with the system's separator, shown printable; the
+        // room of both is kept from file to file.
+        name_.assign(file.entry_name);
+        for (char& ch : name_)
+            if (ch == '\\')
+                ch = kSeparator;
+        shown_.clear();
+        AppendPrintable(shown_, name_);
+        Row(file.length, file.compressed_length, verbose_ ? std::to_string(file.chunks) : "",
+            shown_);
     }
 
     // complete is false when damage ended the walk before the archive's end.
-    void End(bool complete) const {
-        if (json_)
-            return;
-        Rule();
-        std::string count = std::to_string(files_) + (files_ == 1 ? " file" : " files");
-        if (!complete)
-            count += " (listing incomplete: the archive is damaged)";
-        Row(length_, compressed_, "", count);
+    void End(bool complete) {
+        if (!json_) {
+            Rule();
+            std::string count = std::to_string(files_) + (files_ == 1 ? " file" : " files");
+            if (!complete)
+                count += " (listing incomplete: the archive is damaged)";
+            Row(length_, compressed_, "", count);
+        }
+        std::fflush(stdout);
     }
 
 private:
     void Rule() const {
-        std::printf(verbose_ ? "------------  ------------  -------  ------  ----\n"
-                             : "------------  ------------  -------  ----\n");
+        std::fputs(verbose_ ? "------------  ------------  -------  ------  ----\n"
+                            : "------------  ------------  -------  ----\n",
+                   stdout);
     }
 
-    void Row(uint64_t length, uint64_t compressed, const std::string& chunks,
-             const std::string& name) const {
-        std::printf("%12" PRIu64 "  %12" PRIu64 "  %6.1f%%  ", length, compressed,
-                    SavedPercent(length, compressed));
-        if (verbose_)
-            std::printf("%6s  ", chunks.c_str());
-        std::printf("%s\n", name.c_str());
+    void Row(uint64_t length, uint64_t compressed, std::string_view chunks, std::string_view name) {
+        line_.clear();
+        AppendNumber(line_, length, 12);
+        line_ += "  ";
+        AppendNumber(line_, compressed, 12);
+        line_ += "  ";
+        AppendPercent(line_, SavedPercent(length, compressed));
+        line_ += "%  ";
+        if (verbose_) {
+            AppendRight(line_, chunks, 6);
+            line_ += "  ";
+        }
+        line_ += name;
+        line_ += '\n';
+        std::fwrite(line_.data(), 1, line_.size(), stdout);
     }
 
     bool verbose_;
@@ -90,6 +103,9 @@ private:
     uint64_t files_ = 0;
     uint64_t length_ = 0;
     uint64_t compressed_ = 0;
+    std::string line_; // the row being made, its room kept from row to row
+    std::string name_;
+    std::string shown_;
 };
 
 } // namespace

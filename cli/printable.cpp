@@ -39,15 +39,30 @@ size_t Utf8Length(std::string_view text, size_t i) {
     return length;
 }
 
+// Printable ASCII, and any byte of a code page's own characters.
+bool ShownAsIs(unsigned char byte) {
+    return (byte >= 0x20 && byte < 0x7F) || (byte >= 0x80 && !kNamesAreUtf8);
+}
+
 } // namespace
 
 std::string Printable(std::string_view text) {
     std::string shown;
+    AppendPrintable(shown, text);
+    return shown;
+}
+
+void AppendPrintable(std::string& shown, std::string_view text) {
+    shown.reserve(shown.size() + text.size());
     for (size_t i = 0; i < text.size();) {
         auto byte = static_cast<unsigned char>(text[i]);
-        // Printable ASCII, and any byte of a code page's own characters.
-        if ((byte >= 0x20 && byte < 0x7F) || (byte >= 0x80 && !kNamesAreUtf8)) {
-            shown += text[i++];
+        if (ShownAsIs(byte)) {
+            // A run at a time: most names are shown as they are.
+            size_t end = i + 1;
+            while (end < text.size() && ShownAsIs(static_cast<unsigned char>(text[end])))
+                ++end;
+            shown.append(text.substr(i, end - i));
+            i = end;
         } else if (byte == '\n' || byte == '\r' || byte == '\t') {
             shown += byte == '\n' ? "\\n" : byte == '\r' ? "\\r" : "\\t";
             ++i;
@@ -59,7 +74,6 @@ std::string Printable(std::string_view text) {
             ++i;
         }
     }
-    return shown;
 }
 
 std::string NativeName(std::string_view entry_name) {

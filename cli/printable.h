@@ -12,6 +12,8 @@ namespace ekzip::cli {
 // Where names are UTF-8 (every system but Windows), bytes that are not part
 // of a UTF-8 character, and the C1 controls, are \xHH too.
 std::string Printable(std::string_view text);
+// The same appended to shown, for a caller that keeps one buffer.
+void AppendPrintable(std::string& shown, std::string_view text);
 
 // A stored name (backslashes) with the system's own separator.
 std::string NativeName(std::string_view entry_name);

@@ -7,7 +7,6 @@
 #include "platform/platform.h"
 
 #include <new>
-#include <optional>
 
 int CekZipEngine::GetZipFileAttributes(
     CList<CekZipFileAttribute, CekZipFileAttribute&>& records) try {
@@ -29,32 +28,38 @@ uint64_t ListStoredFiles(const char* path,
     if (attributes == platform::kInvalidAttributes || (attributes & platform::kDirectoryAttribute))
         return 0;
     uint64_t count = 0;
-    std::optional<StoredFile> open; // the file whose chunks are being read
+    // The file whose chunks are being read, when open; one record serves
+    // every file, so that its name's room is reused.
+    StoredFile file;
+    bool open = false;
     auto hand_over = [&] {
         if (open) {
-            visit(*open);
+            visit(file);
             ++count;
-            open.reset();
+            open = false;
         }
     };
-    format::WalkEntryHeaders(
-        archive, [&](const format::EntryHeader& header, const format::ChunkRef& chunk, bool whole) {
-            if (chunk.index == 0) {
-                hand_over();
-                open.emplace();
-                open->entry_name = chunk.base;
-            } else if (!open || open->entry_name != chunk.base) {
-                return;
-            }
-            // A file whose bytes are not all there is damage, not a stored file.
-            if (!whole) {
-                open.reset();
-                return;
-            }
-            open->length += header.length;
-            open->compressed_length += header.compressed_length;
-            ++open->chunks;
-        });
+    format::WalkEntryHeaders(archive, [&](const format::EntryHeader& header,
+                                          const format::ChunkRefView& chunk, bool whole) {
+        if (chunk.index == 0) {
+            hand_over();
+            open = true;
+            file.entry_name.assign(chunk.base);
+            file.length = 0;
+            file.compressed_length = 0;
+            file.chunks = 0;
+        } else if (!open || file.entry_name != chunk.base) {
+            return;
+        }
+        // A file whose bytes are not all there is damage, not a stored file.
+        if (!whole) {
+            open = false;
+            return;
+        }
+        file.length += header.length;
+        file.compressed_length += header.compressed_length;
+        ++file.chunks;
+    });
     hand_over();
     return count;
 } catch (const std::bad_alloc&) {

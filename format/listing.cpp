@@ -54,7 +54,7 @@ void WalkEntryHeaders(const std::string& archive_path, const HeaderVisit& visit)
         const uint64_t left =
             archive_size > reader.Position() ? archive_size - reader.Position() : 0;
         const bool whole = header.compressed_length <= left;
-        visit(header, SplitChunkName(header.name), whole);
+        visit(header, SplitChunkNameView(header.name), whole);
         if (!whole) {
             // Every later read would meet the end of the file.
             const std::string reason =
@@ -78,10 +78,10 @@ void WalkEntryHeaders(const std::string& archive_path, const HeaderVisit& visit)
 int ListArchive(const std::string& archive_path,
                 const std::function<void(CekZipFileAttribute&)>& add) {
     int count = 0;
-    WalkEntryHeaders(archive_path, [&](const EntryHeader& header, const ChunkRef& chunk, bool) {
+    WalkEntryHeaders(archive_path, [&](const EntryHeader& header, const ChunkRefView& chunk, bool) {
         if (chunk.index != 0)
             return;
-        CekZipFileAttribute record = MakeRecord(chunk.base, header);
+        CekZipFileAttribute record = MakeRecord(std::string(chunk.base), header);
         add(record);
         ++count;
     });

@@ -17,7 +17,8 @@ namespace ekzip::format {
 // handed. Damage (such a payload, or a header cut short or unsound) ends the
 // walk and is reported as an event. An archive that cannot be opened has no
 // entries.
-using HeaderVisit = std::function<void(const EntryHeader&, const ChunkRef&, bool whole)>;
+// The chunk reference views the header's name.
+using HeaderVisit = std::function<void(const EntryHeader&, const ChunkRefView&, bool whole)>;
 void WalkEntryHeaders(const std::string& archive_path, const HeaderVisit& visit);
 
 // Hands the record of every stored file, in archive order, to add; returns

@@ -1,11 +1,12 @@
 // The command's own logic, apart from the library: parsing the command
 // line, resolving typed paths, the progress line, the answers typed, and
-// names made printable.
+// names made printable, and a listing's columns.
 #include "arguments.h"
 #include "event_log.h"
 #include "exit_status.h"
 #include "file_error.h"
 #include "file_spec.h"
+#include "list_row.h"
 #include "printable.h"
 #include "progress_line.h"
 #include "replace_question.h"
@@ -17,6 +18,8 @@
 #include <ekzip/ekzip.h>
 #include <gtest/gtest.h>
 
+#include <cinttypes>
+#include <cstdint>
 #include <cstdio>
 #include <new>
 #include <stdexcept>
@@ -205,6 +208,26 @@ TEST(TypedPathTest, AbsoluteAndParentParts) {
     }
     EXPECT_EQ(BareName("tree" + s + "a" + s + "x.txt"), "x.txt");
     EXPECT_EQ(BareName("x.txt"), "x.txt");
+}
+
+// A listing's columns read as printf prints them: ratios that round up,
+// down and to zero, negative ones (stored bytes above the length), and one
+// too large for the tenths, which printf itself prints.
+TEST(ListRowTest, ColumnsReadAsPrintfPrintsThem) {
+    const uint64_t cases[][2] = {{0, 0},          {1, 0},       {1, 1},         {3, 2},
+                                 {2000, 1999},    {2000, 2001}, {20000, 19999}, {7, 9},
+                                 {1, 1000},       {1000, 1},    {3, 1},         {UINT64_MAX, 1},
+                                 {1, UINT64_MAX}, {4096, 57},   {100000, 99995}};
+    for (const auto& [length, compressed] : cases) {
+        std::string line;
+        AppendNumber(line, length, 12);
+        AppendNumber(line, compressed, 12);
+        AppendPercent(line, SavedPercent(length, compressed));
+        char expected[600];
+        std::snprintf(expected, sizeof expected, "%12" PRIu64 "%12" PRIu64 "%6.1f", length,
+                      compressed, SavedPercent(length, compressed));
+        EXPECT_EQ(line, expected) << length << " " << compressed;
+    }
 }
 
 TEST(PrintableTest, ControlAndStrayBytesAreEscaped) {
