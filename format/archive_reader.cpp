@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string_view>
 
 namespace ekzip::format {
 
@@ -35,7 +36,7 @@ bool IsRedundantZero(const std::string& kept, int ch) {
 
 // A number as the writer prints it: 1 to 10 digits, no leading zero but in
 // "0" itself, and a value that 32 bits hold.
-bool ParsePlainNumber(const std::string& line, uint32_t& value) {
+bool ParsePlainNumber(std::string_view line, uint32_t& value) {
     if (line.empty() || line.size() > 10 || (line[0] == '0' && line.size() > 1))
         return false;
     uint64_t parsed = 0;
@@ -212,12 +213,50 @@ bool ArchiveReader::ReadPlainLine(std::string& line, size_t max_kept, bool& cut,
     }
 }
 
+// A header's three lines when all of them lie in the buffered bytes, within
+// the lengths that are kept whole; false otherwise, and nothing is taken.
+bool ArchiveReader::TakeBufferedHeader(std::string_view& name, std::string_view& length,
+                                       std::string_view& compressed) {
+    if (position_ < buffer_start_ || position_ >= buffer_start_ + buffer_fill_)
+        return false;
+    const char* from = reinterpret_cast<const char*>(buffer_.data()) + (position_ - buffer_start_);
+    const char* end = reinterpret_cast<const char*>(buffer_.data()) + buffer_fill_;
+    std::string_view* lines[] = {&name, &length, &compressed};
+    const size_t kept[] = {kMaxKeptNameLength, kMaxKeptNumberLength, kMaxKeptNumberLength};
+    const char* at = from;
+    for (size_t i = 0; i < 3; ++i) {
+        const auto* feed = static_cast<const char*>(std::memchr(at, '\n', size_t(end - at)));
+        if (!feed || size_t(feed - at) > kept[i])
+            return false;
+        *lines[i] = std::string_view(at, size_t(feed - at));
+        at = feed + 1;
+    }
+    position_ += uint64_t(at - from);
+    return true;
+}
+
 HeaderRead ArchiveReader::ReadEntryHeader(EntryHeader& header) {
     // Reset field by field: the name keeps its room for the next header.
     header.length = 0;
     header.compressed_length = 0;
     header.name_cut = false;
     header.damage = "";
+    // Most headers lie whole in the buffer: taken from there, as the line
+    // reads below would take them, without copying the number lines.
+    std::string_view name;
+    std::string_view length;
+    std::string_view compressed;
+    if (TakeBufferedHeader(name, length, compressed)) {
+        header.name.assign(name);
+        const bool length_plain = ParsePlainNumber(length, header.length);
+        const bool compressed_plain = ParsePlainNumber(compressed, header.compressed_length);
+        if (const char* damage =
+                HeaderDamage(header.name, length_plain, compressed_plain, header)) {
+            header.damage = damage;
+            return HeaderRead::kDamaged;
+        }
+        return HeaderRead::kEntry;
+    }
     bool read_any = false;
     bool number_cut = false;
     if (!ReadLine(header.name, kMaxKeptNameLength, false, header.name_cut, read_any))

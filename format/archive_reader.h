@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace ekzip::format {
@@ -87,6 +88,8 @@ private:
     // Reads the next bytes from the system into the buffer; false at the end.
     bool Refill();
     bool ReadPlainLine(std::string& line, size_t max_kept, bool& cut, bool& read_any);
+    bool TakeBufferedHeader(std::string_view& name, std::string_view& length,
+                            std::string_view& compressed);
     size_t ReadFromSystem(void* dest, size_t count);
 
     platform::FileHandle file_ = platform::kNoFile;

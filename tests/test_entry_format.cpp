@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -207,6 +208,28 @@ TEST(ArchiveReader, RunsSkipsAndPositionsAcrossTheBuffer) {
     reader.Skip(5); // past the end: every read meets the end of the file
     EXPECT_EQ(reader.Position(), bytes.size() + 5);
     EXPECT_EQ(reader.ReadByte(), ArchiveReader::kEndOfFile);
+}
+
+// Headers lie at every offset of the reader's buffer, some across its end:
+// each reads back as written, however it falls.
+TEST(ArchiveReader, HeadersReadAlikeWhereverTheBufferEnds) {
+    std::string bytes;
+    std::vector<std::string> names;
+    for (size_t i = 0; bytes.size() < 300000; ++i) {
+        names.push_back("d/" + std::string(i % 97, 'n') + std::to_string(i));
+        const std::string payload(i % 5, 'p');
+        bytes += ekzip::testing::RawEntryBytes(names.back(), payload.empty() ? "0" : "7",
+                                               std::to_string(payload.size()), payload);
+    }
+    bytes += ekzip::testing::RawEntryBytes("bad", "05", "1", "x");
+    HeaderWalk walk = WalkHeaders(bytes);
+    ASSERT_EQ(walk.headers.size(), names.size());
+    EXPECT_EQ(walk.last, HeaderRead::kDamaged);
+    for (size_t i = 0; i < names.size(); ++i) {
+        ASSERT_EQ(walk.headers[i].name, names[i]);
+        ASSERT_EQ(walk.headers[i].compressed_length, i % 5);
+        ASSERT_EQ(walk.headers[i].length, i % 5 == 0 ? 0u : 7u);
+    }
 }
 
 TEST(ArchiveReader, MissingArchiveReadsAsEnded) {
