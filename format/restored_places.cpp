@@ -110,9 +110,8 @@ const char* RestoredPlaces::Claim(const PlaceKeys& keys, size_t number) {
         }
         last_folder_ = kept.substr(0, folder.size());
     }
-    if (files_.Contains(path, key.hash))
+    if (!files_.InsertNew(path, key.hash, [&] { return kept.empty() ? Keep(path) : kept; }))
         return kSameFileRefusal;
-    files_.Insert(kept.empty() ? Keep(path) : kept, key.hash);
     return nullptr;
 }
 
@@ -147,14 +146,7 @@ std::string_view RestoredPlaces::PlaceSet::Stored(std::string_view text, size_t 
 }
 
 void RestoredPlaces::PlaceSet::Insert(std::string_view text, size_t hash) {
-    // At most half full, so that probes stay short.
-    if (2 * (count_ + 1) > slots_.size())
-        Grow();
-    Slot& slot = slots_[Find(text, hash)];
-    if (slot.text != nullptr)
-        return;
-    slot = {text.data(), text.size(), hash};
-    ++count_;
+    InsertNew(text, hash, [text] { return text; });
 }
 
 size_t RestoredPlaces::PlaceSet::Find(std::string_view text, size_t hash) const {

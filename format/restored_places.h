@@ -78,6 +78,20 @@ private:
         }
         // Adds text, which must outlast the set, unless it is there.
         void Insert(std::string_view text, size_t hash);
+        // Adds what keep() returns, a lasting copy of text, unless text is
+        // there: one probe for both; false when it was there.
+        template <typename Keep> bool InsertNew(std::string_view text, size_t hash, Keep keep) {
+            // At most half full, so that probes stay short.
+            if (2 * (count_ + 1) > slots_.size())
+                Grow();
+            Slot& slot = slots_[Find(text, hash)];
+            if (slot.text != nullptr)
+                return false;
+            const std::string_view kept = keep();
+            slot = {kept.data(), kept.size(), hash};
+            ++count_;
+            return true;
+        }
 
     private:
         struct Slot {
