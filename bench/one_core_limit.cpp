@@ -5,6 +5,8 @@
 //                                         walk's order, as 1 MiB pieces
 //   one_core_limit unpack ARCHIVE FOLDER  restores into an empty FOLDER
 //   one_core_limit check ARCHIVE          inflates every entry, writes nothing
+//   one_core_limit walk ARCHIVE           reads every header, seeking past
+//                                         each payload, and counts the files
 //
 // Packing walks folders in byte order of names, names entries by FOLDER as
 // typed and the path below it, with backslashes ("proj\doc\b.txt"; from
@@ -204,7 +206,7 @@ int Pack(const char* archive_path, const char* folder) {
 
 class BlockReader {
 public:
-    explicit BlockReader(const char* path) : buffer_(kBlockSize) {
+    explicit BlockReader(const char* path, size_t block = kBlockSize) : buffer_(block) {
         fd_ = open(path, O_RDONLY | O_CLOEXEC);
         if (fd_ < 0)
             Fail(std::string("open ") + path);
@@ -225,6 +227,16 @@ public:
     }
     const unsigned char* Data() const { return buffer_.data() + start_; }
     void Skip(size_t count) { start_ += count; }
+    // Moves count bytes on, seeking past what the buffer does not hold.
+    void Seek(uint64_t count) {
+        if (count <= end_ - start_) {
+            start_ += count;
+            return;
+        }
+        if (lseek(fd_, static_cast<off_t>(count - (end_ - start_)), SEEK_CUR) < 0)
+            Fail("lseek");
+        start_ = end_ = 0;
+    }
 
     // One header line without its line feed; false at the end of the file.
     bool Line(std::string& line) {
@@ -346,6 +358,27 @@ int Inflate(const char* archive_path, Restorer* restorer) {
     return 0;
 }
 
+// What a listing cannot do without: every header read, every payload passed
+// over, each file (an entry that is not a later chunk) counted. Blocks are
+// small, as a walk that seeks reads little after each seek.
+int Walk(const char* archive_path) {
+    constexpr size_t kWalkBlock = 64 << 10;
+    BlockReader reader(archive_path, kWalkBlock);
+    std::string name, length_line, compressed_line;
+    uint64_t files = 0;
+    while (reader.Line(name)) {
+        if (!reader.Line(length_line) || !reader.Line(compressed_line))
+            FailFormat("archive cut short in a header");
+        // A chunk is "name##index##"; its file starts at index 0.
+        const bool chunk = name.size() >= 2 && name.compare(name.size() - 2, 2, "##") == 0;
+        if (!chunk || name.compare(name.find("##"), std::string::npos, "##0##") == 0)
+            ++files;
+        reader.Seek(std::strtoull(compressed_line.c_str(), nullptr, 10));
+    }
+    std::printf("%llu files\n", static_cast<unsigned long long>(files));
+    return 0;
+}
+
 int Unpack(const char* archive_path, const char* folder) {
     if (mkdir(folder, 0755) != 0 && errno != EEXIST)
         Fail(std::string("mkdir ") + folder);
@@ -363,6 +396,8 @@ int main(int argc, char** argv) {
         return Unpack(argv[2], argv[3]);
     if (command == "check" && argc == 3)
         return Inflate(argv[2], nullptr);
-    std::fprintf(stderr, "usage: one_core_limit pack|unpack ARCHIVE FOLDER | check ARCHIVE\n");
+    if (command == "walk" && argc == 3)
+        return Walk(argv[2]);
+    std::fprintf(stderr, "usage: one_core_limit pack|unpack ARCHIVE FOLDER | check|walk ARCHIVE\n");
     return 2;
 }
