@@ -250,6 +250,12 @@ for how in file pipe; do
     expect_in out "listing incomplete" "the total of a cut $how says it is incomplete"
     expect_not_in out "big.bin" "list of a $how does not list the cut file"
 done
+# Rows and messages keep their order in one stream: the message about the
+# cut comes after the rows read before it and before the total.
+ekzip list cut.ezp >both 2>&1 </dev/null
+order=$(tr -d '\r' <both | awk '/^-----/ && !rule { rule = NR } /payload cut short/ { cut = NR }
+    /listing incomplete/ { total = NR } END { print (rule && rule < cut && cut < total) }')
+[ "$order" = 1 ] || fail "list keeps rows and messages in order in one stream: $(cat both)"
 
 # Names with control characters are shown escaped, never obeyed, whether
 # the name is listed or refused (Windows names cannot hold them).
