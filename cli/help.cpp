@@ -103,6 +103,7 @@ otherwise (see ekzip help unzip).
 )";
 
 const char kUnzip[] = R"(Usage: ekzip unzip [-j] [-q] [-o|-n] ARCHIVE [MEMBER...] [-d FOLDER]
+       ekzip unzip -p ARCHIVE [MEMBER...]
 
 Restores ARCHIVE into FOLDER (the current folder without -d), creating FOLDER
 and the stored subfolders as needed. With MEMBERs, only the files they name
@@ -117,8 +118,16 @@ when there is no terminal to ask; with -n it is kept. On a terminal the
 default asks for each such file: yes, no, All (replace the rest), None (keep
 the rest).
 
+With -p the files' bytes go to standard output one after the other, in
+archive order, and nothing is written to the disk; messages go to standard
+error. Each chunk of a file is checked before its bytes are written, but
+the bytes already written cannot be taken back: a file damaged after its
+first chunk is cut short in the output, named on standard error, and the
+exit status is 1.
+
 Options:
   -d, --folder FOLDER       restore into FOLDER
+  -p, --pipe                write the files' bytes to standard output
   -j, --junk-paths          put every file directly into FOLDER, dropping
                             stored folders
   -o, --overwrite           replace existing files without asking

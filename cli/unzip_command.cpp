@@ -19,9 +19,14 @@ namespace ekzip::cli {
 namespace {
 
 constexpr OptionDef kOptions[] = {
-    {'h', "help", false},      {'j', "junk-paths", false},      {'q', "quiet", false},
-    {'o', "overwrite", false}, {'n', "never-overwrite", false}, {'d', "folder", true},
+    {'h', "help", false},
+    {'j', "junk-paths", false},
+    {'q', "quiet", false},
+    {'o', "overwrite", false},
+    {'n', "never-overwrite", false},
+    {'d', "folder", true},
     {'T', "threads", true},
+    {'p', "pipe", false},
 };
 
 // A stored name is a MEMBER typed as it is, or matches it as a pattern, '*'
@@ -79,6 +84,25 @@ ReplaceRule RuleFromOptions(const ParsedArguments& parsed) {
     return IsInteractive() ? ReplaceRule::kAsk : ReplaceRule::kAlways;
 }
 
+// unzip -p: the selected files' bytes to standard output, in archive
+// order, and nothing on the disk.
+int PipeMembers(const ArchiveOperand& operand, MemberSelection& members) {
+    const std::string archive = operand.shown();
+    UseBinaryStandardStreams();
+    ekzip::StoredBytesReport report = ekzip::ReadStoredFiles(
+        operand.path().c_str(),
+        [&members](const char* entry_name) { return members.Selects(entry_name); },
+        [](const void* bytes, size_t count) { return WriteToStdout(bytes, count); });
+    if (!report.opened) {
+        PrintMessage(archive + ": cannot be read");
+        return kExitFileError;
+    }
+    for (const ekzip::StoredFileProblem& problem : report.problems)
+        PrintMessage(archive + ": " + problem.entry_name + ": " + problem.reason);
+    const bool unmatched = members.ReportUnmatched(archive);
+    return report.ok() && !unmatched ? kExitSuccess : kExitFailure;
+}
+
 } // namespace
 
 int RunUnzip(const Arguments& args, TerminalUi& ui, EventLog& events) {
@@ -100,8 +124,13 @@ int RunUnzip(const Arguments& args, TerminalUi& ui, EventLog& events) {
     RejectEmptyOperands(typed_members, "MEMBER");
     MemberSelection members(std::move(typed_members));
 
+    if (parsed.Has("pipe") && parsed.Has("folder"))
+        throw UsageError("-p and -d exclude each other");
+
     if (int status = operand.Open(); status != kExitSuccess)
         return status;
+    if (parsed.Has("pipe"))
+        return PipeMembers(operand, members);
     CekZipEngine engine(operand.path().c_str(), mode);
     ekzip::SetThreadCount(engine, ThreadsFromOptions(parsed));
     ekzip::SetEntryFilter(engine, [&](const char* entry_name, const char* output_path) {

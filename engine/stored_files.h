@@ -1,13 +1,16 @@
 // The stored files of an archive as a person thinks of them: one record per
 // file, its chunks taken together, handed over as the headers are read, so
-// that a listing of any length needs no memory for the whole of it.
+// that a listing of any length needs no memory for the whole of it; and
+// their bytes, for a program that writes them elsewhere than to files.
 #pragma once
 
 #include "../framework/ekzip_export.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace ekzip {
 
@@ -29,5 +32,32 @@ struct StoredFile {
 // nothing.
 EKZIP_API uint64_t ListStoredFiles(const char* path,
                                    const std::function<void(const StoredFile&)>& visit);
+
+// A stored file that could not be handed over whole, and why.
+struct StoredFileProblem {
+    std::string entry_name; // the stored name, chunk suffix included
+    std::string reason;     // a short text a person can read
+};
+
+struct StoredBytesReport {
+    bool opened = false; // false when the archive could not be read at all
+    uint64_t files = 0;  // files whose every byte was handed over
+    std::vector<StoredFileProblem> problems;
+    bool ok() const { return opened && problems.empty(); }
+};
+
+// Hands the bytes of each stored file that wanted selects (by its entry
+// name) to take, in archive order, without writing anything to the disk.
+// Every entry's bytes are handed over only once its payload inflated to
+// exactly its header's length, so a damaged chunk hands over nothing of
+// itself; the chunks before it in the same file were handed over already,
+// and the problem names the file. A payload too large to be held (no entry
+// the writer makes) is handed over as it inflates. Damage is judged as
+// extraction judges it: a header damaged or cut short ends the walk, a
+// chunk out of its place or a payload that does not inflate to its length
+// gives up its file. take returning false ends the walk as a problem.
+EKZIP_API StoredBytesReport
+ReadStoredFiles(const char* path, const std::function<bool(const char* entry_name)>& wanted,
+                const std::function<bool(const void* bytes, size_t count)>& take);
 
 } // namespace ekzip

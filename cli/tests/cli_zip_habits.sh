@@ -330,6 +330,40 @@ cmp -s u-new.ezp fresh-u.ezp || fail "zip -u of a new archive writes another tha
 run 2 "zip -u to standard output" ekzip zip -u - upd
 expect_in err "-u updates an ARCHIVE file" "zip -u - is refused"
 
+# ---- unzip -p: the files' bytes to standard output, nothing on the disk ------
+# Members | the files whose bytes come out, in archive order.
+mkdir piped && cd piped || exit 1
+while IFS='|' read -r members files; do
+    # shellcheck disable=SC2086
+    run 0 "unzip -p $members" ekzip unzip -p ../p.ezp $members
+    (cd .. && cat $files) >want.bin
+    cmp -s out want.bin || fail "unzip -p $members writes other bytes than $files"
+done <<'CASES'
+proj/doc/b.txt|proj/doc/b.txt
+proj/top.txt proj/big.bin|proj/big.bin proj/top.txt
+*.txt|proj/doc/b.txt proj/top.txt
+CASES
+rm -f want.bin out err
+[ -z "$(ls)" ] || fail "unzip -p wrote $(ls) to the disk"
+cd .. || exit 1
+run 0 "unzip -p of standard input" bash -c '"$@" unzip -p - proj/doc/c.md <p.ezp' - \
+    "${EMULATOR[@]}" "$PROGRAM"
+cmp -s out proj/doc/c.md || fail "unzip -p - writes other bytes"
+run 1 "unzip -p of a damaged member" ekzip unzip -p damaged.ezp 'proj/doc/*'
+cmp -s out proj/doc/c.md || fail "unzip -p writes a damaged entry's bytes"
+expect_in err 'proj\doc\b.txt: payload does not inflate' "unzip -p names the damaged file"
+# A damaged chunk writes nothing of itself: the chunks before it are out.
+cp p.ezp chunk-damaged.ezp
+read -r offset length < <(payload_of chunk-damaged.ezp 'proj\big.bin##1##')
+flip_bytes chunk-damaged.ezp $((offset + length / 2)) 4
+run 1 "unzip -p of a damaged chunk" ekzip unzip -p chunk-damaged.ezp proj/big.bin
+head -c 1048576 proj/big.bin >first-chunk.bin
+cmp -s out first-chunk.bin || fail "unzip -p of a damaged chunk writes more than the chunk before it"
+expect_in err 'proj\big.bin##1##: payload does not inflate' "unzip -p names the damaged chunk"
+run 1 "unzip -p of nothing" ekzip unzip -p p.ezp nothing.txt
+[ -s out ] && fail "unzip -p of a member that matches nothing wrote bytes"
+run 2 "unzip -p with -d" ekzip unzip -p p.ezp -d somewhere
+
 # ---- pipes: "-" is standard output for zip, standard input for the readers -------
 run 0 "zip to standard output" bash -c '"$@" zip -r - proj >piped.ezp' - "${EMULATOR[@]}" "$PROGRAM"
 cmp -s p.ezp piped.ezp || fail "zip - writes another archive than zip to a file"

@@ -1,0 +1,162 @@
+// The bytes of stored files handed to the caller in archive order, nothing
+// written to the disk: the extractor's walk (chunk sequence, inflater) with
+// a caller's output in place of the files.
+#include "engine/stored_files.h"
+#include "format/archive_reader.h"
+#include "format/chunk_sequence.h"
+#include "format/entry.h"
+#include "format/entry_inflater.h"
+#include "format/inflate_buffer.h"
+#include "framework/exceptions.h"
+#include "platform/platform.h"
+
+#include <new>
+#include <vector>
+
+namespace ekzip {
+
+namespace {
+
+using format::EntryHeader;
+using format::HeaderRead;
+using format::InflateStatus;
+using Step = format::ChunkSequence::Step;
+
+std::string PayloadReason(const EntryHeader& header, const format::InflateOutcome& outcome) {
+    switch (outcome.status) {
+    case InflateStatus::kCutShort:
+        return "payload cut short by the end of the archive";
+    case InflateStatus::kUnbacked:
+        return "declared length " + std::to_string(header.length) + " cannot come from " +
+               std::to_string(header.compressed_length) + " compressed bytes";
+    case InflateStatus::kDamaged:
+        return "payload does not inflate (zlib code " + std::to_string(outcome.zlib_code) + ")";
+    case InflateStatus::kShort:
+        return "inflates to fewer bytes than its header says";
+    case InflateStatus::kLong:
+        return "inflates to more bytes than its header says";
+    case InflateStatus::kNoMemory:
+        return "not enough memory to inflate it";
+    case InflateStatus::kSinkRefused:
+        return "its bytes could not be written out";
+    default:
+        return std::string();
+    }
+}
+
+// One walk of the archive: which file is open, whether it is wanted and
+// still whole.
+class BytesWalk {
+public:
+    BytesWalk(const std::function<bool(const char*)>& wanted,
+              const std::function<bool(const void*, size_t)>& take, StoredBytesReport& report)
+        : wanted_(wanted), take_(take), report_(report) {}
+
+    // Takes the entry whose header was just read; false when the walk ends.
+    bool Take(format::ArchiveReader& reader, const EntryHeader& header) {
+        const format::ChunkRef chunk = format::SplitChunkName(header.name);
+        const Step step = sequence_.Next(chunk);
+        if (step == Step::kStartsFile) {
+            FinishFile();
+            open_ = !header.name_cut && (!wanted_ || wanted_(chunk.base.c_str()));
+            whole_ = true;
+            if (header.name_cut)
+                Fail(header, "name too long");
+        } else if (step == Step::kStray) {
+            if (!wanted_ || wanted_(chunk.base.c_str()))
+                Fail(header, "chunk " + std::to_string(chunk.index) +
+                                 " follows no earlier chunk of its file");
+        } else if (step == Step::kBreaksFile && open_ && whole_) {
+            Fail(header, "chunk " + std::to_string(chunk.index) + " is out of order");
+            whole_ = false;
+        }
+        const bool into_output = open_ && whole_ && step != Step::kStray;
+        if (header.length == 0 && header.compressed_length == 0)
+            return true;
+        if (!into_output) {
+            if (header.compressed_length > reader.Remaining()) {
+                Fail(header, "payload cut short by the end of the archive");
+                return false;
+            }
+            reader.Skip(header.compressed_length);
+            return true;
+        }
+        return Inflate(reader, header);
+    }
+
+    // The file open when the walk ended counts if it was whole.
+    void FinishFile() {
+        if (open_ && whole_)
+            ++report_.files;
+        open_ = false;
+    }
+
+    void Fail(const EntryHeader& header, std::string reason) {
+        report_.problems.push_back({header.name, std::move(reason)});
+    }
+
+private:
+    bool Inflate(format::ArchiveReader& reader, const EntryHeader& header) {
+        // An entry held whole hands over nothing until it is found exact.
+        const bool hold = format::FitsInMemory(header);
+        held_.clear();
+        auto sink = [&](const unsigned char* bytes, size_t count) {
+            if (!hold)
+                return take_(bytes, count);
+            held_.insert(held_.end(), bytes, bytes + count);
+            return true;
+        };
+        format::InflateOutcome outcome =
+            format::InflateEntry(reader, header, compressed_, inflated_, sink);
+        if (outcome.status == InflateStatus::kExact && hold && !held_.empty() &&
+            !take_(held_.data(), held_.size()))
+            outcome.status = InflateStatus::kSinkRefused;
+        if (outcome.status == InflateStatus::kExact)
+            return true;
+        Fail(header, PayloadReason(header, outcome));
+        whole_ = false;
+        sequence_.GiveUpFile();
+        return outcome.status != InflateStatus::kCutShort &&
+               outcome.status != InflateStatus::kSinkRefused;
+    }
+
+    const std::function<bool(const char*)>& wanted_;
+    const std::function<bool(const void*, size_t)>& take_;
+    StoredBytesReport& report_;
+    format::ChunkSequence sequence_;
+    format::InflateBuffer compressed_;
+    format::InflateBuffer inflated_;
+    std::vector<unsigned char> held_;
+    bool open_ = false;  // the file of the last entry of index 0 is wanted
+    bool whole_ = false; // and every byte of it so far was handed over
+};
+
+} // namespace
+
+StoredBytesReport
+ReadStoredFiles(const char* path, const std::function<bool(const char* entry_name)>& wanted,
+                const std::function<bool(const void* bytes, size_t count)>& take) try {
+    StoredBytesReport report;
+    const std::string archive = path ? path : "";
+    uint32_t attributes = platform::GetAttributes(archive);
+    if (attributes == platform::kInvalidAttributes || (attributes & platform::kDirectoryAttribute))
+        return report;
+    format::ArchiveReader reader(archive);
+    if (!reader.IsOpen())
+        return report;
+    report.opened = true;
+    BytesWalk walk(wanted, take, report);
+    EntryHeader header;
+    HeaderRead read = HeaderRead::kEntry;
+    while ((read = reader.ReadEntryHeader(header)) == HeaderRead::kEntry)
+        if (!walk.Take(reader, header))
+            break;
+    if (read == HeaderRead::kDamaged || read == HeaderRead::kCutShort)
+        walk.Fail(header, read == HeaderRead::kDamaged ? header.damage : "header cut short");
+    walk.FinishFile();
+    return report;
+} catch (const std::bad_alloc&) {
+    AfxThrowMemoryException(); // out of memory as the framework tells it
+}
+
+} // namespace ekzip
