@@ -102,8 +102,9 @@ left out. unzip replaces existing files of the same names unless told
 otherwise (see ekzip help unzip).
 )";
 
-const char kUnzip[] = R"(Usage: ekzip unzip [-j] [-q] [-o|-n] ARCHIVE [MEMBER...] [-d FOLDER]
-       ekzip unzip -p ARCHIVE [MEMBER...]
+const char kUnzip[] = R"(Usage: ekzip unzip [-j] [-q] [-o|-n] ARCHIVE [MEMBER...] [-x PATTERN...]
+                   [-d FOLDER]
+       ekzip unzip -p ARCHIVE [MEMBER...] [-x PATTERN...]
 
 Restores ARCHIVE into FOLDER (the current folder without -d), creating FOLDER
 and the stored subfolders as needed. With MEMBERs, only the files they name
@@ -128,6 +129,9 @@ exit status is 1.
 Options:
   -d, --folder FOLDER       restore into FOLDER
   -p, --pipe                write the files' bytes to standard output
+  -x, --exclude PATTERN...  leave out the stored files that a PATTERN matches,
+                            as a MEMBER would; every argument after -x up to
+                            the next option is a PATTERN: -x '*.tmp' '*.log'
   -j, --junk-paths          put every file directly into FOLDER, dropping
                             stored folders
   -o, --overwrite           replace existing files without asking

@@ -27,7 +27,43 @@ constexpr OptionDef kOptions[] = {
     {'d', "folder", true},
     {'T', "threads", true},
     {'p', "pipe", false},
+    {'x', "exclude", true},
 };
+
+// unzip's own habit: every argument after a bare -x, up to the next option,
+// is a pattern to leave out ("-x '*.tmp' '*.log' -d out"). Each is made an
+// -x of its own for the parser.
+Arguments SpreadExcludeLists(const Arguments& args) {
+    Arguments spread;
+    bool in_list = false;
+    bool list_empty = false; // a bare -x with no pattern after it yet
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        const bool is_option = arg.size() >= 2 && arg[0] == '-';
+        if (arg == "-x" || arg == "--exclude") {
+            in_list = list_empty = true;
+            continue;
+        }
+        if (in_list && !is_option && arg != "-") {
+            spread.push_back("--exclude=" + arg);
+            list_empty = false;
+            continue;
+        }
+        // A bare -x without a pattern takes the next argument, as any option
+        // with a value does, or is told that it needs one.
+        if (in_list && list_empty)
+            spread.push_back("-x");
+        in_list = false;
+        if (arg == "--") {
+            spread.insert(spread.end(), args.begin() + i, args.end());
+            return spread;
+        }
+        spread.push_back(arg);
+    }
+    if (in_list && list_empty)
+        spread.push_back("-x");
+    return spread;
+}
 
 // A stored name is a MEMBER typed as it is, or matches it as a pattern, '*'
 // across folders; either separator, and case, as the engine compares names.
@@ -39,17 +75,30 @@ bool MatchesMember(const char* entry_name, const std::string& member) {
 // The MEMBERs typed, and which of them matched a stored file.
 class MemberSelection {
 public:
-    explicit MemberSelection(std::vector<std::string> members)
-        : members_(std::move(members)), matched_(members_.size(), false) {}
+    MemberSelection(std::vector<std::string> members, std::vector<std::string> excluded)
+        : members_(std::move(members)), matched_(members_.size(), false),
+          excluded_(std::move(excluded)), excluded_any_(excluded_.size(), false) {}
 
     bool Selects(const char* entry_name) {
-        if (members_.empty())
-            return true;
-        bool selected = false;
+        bool selected = members_.empty();
         for (size_t i = 0; i < members_.size(); ++i)
             if (MatchesMember(entry_name, members_[i]))
                 matched_[i] = selected = true;
+        if (!selected)
+            return false;
+        for (size_t i = 0; i < excluded_.size(); ++i)
+            if (MatchesMember(entry_name, excluded_[i])) {
+                excluded_any_[i] = true;
+                selected = false;
+            }
         return selected;
+    }
+
+    // Notes each -x pattern that left out nothing.
+    void NoteUnusedExclusions() const {
+        for (size_t i = 0; i < excluded_.size(); ++i)
+            if (!excluded_any_[i])
+                PrintMessage("-x " + excluded_[i] + ": no member to leave out matches it");
     }
 
     // Names each MEMBER that matched nothing; true when there was one.
@@ -71,6 +120,8 @@ public:
 private:
     std::vector<std::string> members_;
     std::vector<bool> matched_;
+    std::vector<std::string> excluded_;
+    std::vector<bool> excluded_any_;
 };
 
 ReplaceRule RuleFromOptions(const ParsedArguments& parsed) {
@@ -86,7 +137,7 @@ ReplaceRule RuleFromOptions(const ParsedArguments& parsed) {
 
 // unzip -p: the selected files' bytes to standard output, in archive
 // order, and nothing on the disk.
-int PipeMembers(const ArchiveOperand& operand, MemberSelection& members) {
+int PipeMembers(const ArchiveOperand& operand, MemberSelection& members, bool quiet) {
     const std::string archive = operand.shown();
     UseBinaryStandardStreams();
     ekzip::StoredBytesReport report = ekzip::ReadStoredFiles(
@@ -99,6 +150,8 @@ int PipeMembers(const ArchiveOperand& operand, MemberSelection& members) {
     }
     for (const ekzip::StoredFileProblem& problem : report.problems)
         PrintMessage(archive + ": " + problem.entry_name + ": " + problem.reason);
+    if (!quiet)
+        members.NoteUnusedExclusions();
     const bool unmatched = members.ReportUnmatched(archive);
     return report.ok() && !unmatched ? kExitSuccess : kExitFailure;
 }
@@ -106,7 +159,7 @@ int PipeMembers(const ArchiveOperand& operand, MemberSelection& members) {
 } // namespace
 
 int RunUnzip(const Arguments& args, TerminalUi& ui, EventLog& events) {
-    ParsedArguments parsed = ParseArguments(args, kOptions);
+    ParsedArguments parsed = ParseArguments(SpreadExcludeLists(args), kOptions);
     if (parsed.Has("help"))
         return PrintCommandHelp("unzip");
     if (parsed.operands.empty())
@@ -122,7 +175,8 @@ int RunUnzip(const Arguments& args, TerminalUi& ui, EventLog& events) {
     ReplaceQuestion replace(RuleFromOptions(parsed), quiet);
     std::vector<std::string> typed_members(parsed.operands.begin() + 1, parsed.operands.end());
     RejectEmptyOperands(typed_members, "MEMBER");
-    MemberSelection members(std::move(typed_members));
+    RejectEmptyOperands(parsed.Values("exclude"), "-x pattern");
+    MemberSelection members(std::move(typed_members), parsed.Values("exclude"));
 
     if (parsed.Has("pipe") && parsed.Has("folder"))
         throw UsageError("-p and -d exclude each other");
@@ -130,7 +184,7 @@ int RunUnzip(const Arguments& args, TerminalUi& ui, EventLog& events) {
     if (int status = operand.Open(); status != kExitSuccess)
         return status;
     if (parsed.Has("pipe"))
-        return PipeMembers(operand, members);
+        return PipeMembers(operand, members, quiet);
     CekZipEngine engine(operand.path().c_str(), mode);
     ekzip::SetThreadCount(engine, ThreadsFromOptions(parsed));
     ekzip::SetEntryFilter(engine, [&](const char* entry_name, const char* output_path) {
@@ -146,6 +200,8 @@ int RunUnzip(const Arguments& args, TerminalUi& ui, EventLog& events) {
         return kExitFailure;
     }
     replace.Finish();
+    if (!quiet)
+        members.NoteUnusedExclusions();
     const bool unmatched = members.ReportUnmatched(archive);
     return restored && !unmatched && events.not_restored() == 0 ? kExitSuccess : kExitFailure;
 }

@@ -118,12 +118,22 @@ proj\doc\b.txt|proj/doc/b.txt
 proj/doc/*|proj/doc/b.txt proj/doc/c.md
 PROJ/TOP.TXT proj/big.bin|proj/big.bin proj/top.txt
 -j proj/doc/b.txt|b.txt
+-x *.bin *.md|proj/doc/b.txt proj/top.txt
+proj/doc/* -x PROJ\DOC\C.MD|proj/doc/b.txt
+-x proj/doc/* -j|big.bin top.txt
+-x *.md -x proj/big.bin|proj/doc/b.txt proj/top.txt
+--exclude=*.txt --exclude *.bin|proj/doc/c.md
 CASES
 cmp -s proj/big.bin m5/proj/big.bin || fail "a chunked member comes back whole"
 
 run 1 "a member that matches nothing" ekzip unzip p.ezp nothing.txt proj/top.txt -d m7
 expect_in err "nothing.txt: no such member in p.ezp" "the unmatched member is named"
 [ -f m7/proj/top.txt ] || fail "the members that match are still restored"
+run 0 "an -x that leaves out nothing" ekzip unzip p.ezp -x '*.none' -d m8
+expect_in err "-x *.none: no member to leave out matches it" "an unused -x is noted"
+run 0 "unzip -p -x" ekzip unzip -p p.ezp 'proj/doc/*' -x '*.md'
+cmp -s out proj/doc/b.txt || fail "unzip -p -x writes other bytes than the file left"
+run 2 "-x without a pattern" ekzip unzip p.ezp -x
 mkdir old-form
 run 1 "the retired FOLDER operand" ekzip unzip p.ezp old-form
 expect_in err "use -d old-form" "the retired form is explained"
