@@ -61,6 +61,10 @@ Options:
   -j, --junk-paths         store bare file names, without folders; two files
                            of the same name stop the command before anything
                            is written
+  -@, --names-stdin        read more FILESPECs from standard input, one a line
+                           (find . -name '*.c' | ekzip zip -@ c.ekz)
+      --null               with -@, the names are separated by NUL bytes, as
+                           find -print0 writes them (names with line feeds)
       --copy-locked        pack a copy of a file that another program holds open
   -i, --ask                ask on the terminal before replacing ARCHIVE; without
                            a terminal the answer is No

@@ -6,6 +6,7 @@
 #include "file_spec.h"
 #include "help.h"
 #include "messages.h"
+#include "name_list.h"
 #include "stored_names.h"
 #include "system.h"
 
@@ -16,11 +17,11 @@ namespace ekzip::cli {
 namespace {
 
 constexpr OptionDef kOptions[] = {
-    {'h', "help", false},       {'r', "recurse", false},   {'x', "exclude", true},
-    {'j', "junk-paths", false}, {0, "copy-locked", false}, {'i', "ask", false},
-    {'q', "quiet", false},      {0, "mode", true},         {0, "sync", false},
-    {'T', "threads", true},     {'#', "level", true},      {0, "codec", true},
-    {'u', "update", false},
+    {'h', "help", false},       {'r', "recurse", false},     {'x', "exclude", true},
+    {'j', "junk-paths", false}, {0, "copy-locked", false},   {'i', "ask", false},
+    {'q', "quiet", false},      {0, "mode", true},           {0, "sync", false},
+    {'T', "threads", true},     {'#', "level", true},        {0, "codec", true},
+    {'u', "update", false},     {'@', "names-stdin", false}, {0, "null", false},
 };
 
 // The compressor of --codec and -0 ... -9; without either the engine keeps
@@ -118,7 +119,10 @@ int RunZip(const Arguments& args, TerminalUi& ui, EventLog& events) {
     ParsedArguments parsed = ParseArguments(args, kOptions);
     if (parsed.Has("help"))
         return PrintCommandHelp("zip");
-    if (parsed.operands.size() < 2)
+    const bool names_from_stdin = parsed.Has("names-stdin");
+    if (parsed.Has("null") && !names_from_stdin)
+        throw UsageError("--null goes with -@");
+    if (parsed.operands.size() < (names_from_stdin ? 1u : 2u))
         throw UsageError(parsed.operands.empty() ? "zip needs an ARCHIVE and a FILESPEC"
                                                  : "zip needs at least one FILESPEC");
     const bool quiet = parsed.Has("quiet");
@@ -138,7 +142,18 @@ int RunZip(const Arguments& args, TerminalUi& ui, EventLog& events) {
     ChooseCompression(engine, parsed);
     if (parsed.Has("update"))
         ekzip::SetPreviousArchive(engine, archive.c_str()); // a missing one packs afresh
-    const std::vector<std::string> filespecs(parsed.operands.begin() + 1, parsed.operands.end());
+    std::vector<std::string> filespecs(parsed.operands.begin() + 1, parsed.operands.end());
+    if (names_from_stdin) {
+        UseBinaryStandardStreams(); // a NUL or a carriage return arrives as it was sent
+        std::optional<std::vector<std::string>> names = ReadNameList(stdin, parsed.Has("null"));
+        if (!names) {
+            PrintMessage("(standard input): the names cannot be read");
+            return kExitFileError;
+        }
+        filespecs.insert(filespecs.end(), names->begin(), names->end());
+        if (filespecs.empty())
+            throw UsageError("no FILESPEC on standard input for -@");
+    }
     RejectEmptyOperands(filespecs, "FILESPEC");
     RejectEmptyOperands(parsed.Values("exclude"), "-x pattern");
     // --mode is the engine's own rule, names included.

@@ -7,6 +7,7 @@
 #include "file_error.h"
 #include "file_spec.h"
 #include "list_row.h"
+#include "name_list.h"
 #include "printable.h"
 #include "progress_line.h"
 #include "replace_question.h"
@@ -227,6 +228,30 @@ TEST(ListRowTest, ColumnsReadAsPrintfPrintsThem) {
         std::snprintf(expected, sizeof expected, "%12" PRIu64 "%12" PRIu64 "%6.1f", length,
                       compressed, SavedPercent(length, compressed));
         EXPECT_EQ(line, expected) << length << " " << compressed;
+    }
+}
+
+TEST(NameListTest, LinesOrNulSeparatedNamesWithoutEmptyOnes) {
+    struct Case {
+        std::string input;
+        bool null_separated;
+        std::vector<std::string> names;
+    };
+    const Case cases[] = {
+        {"a.txt\ndir/b c.txt\n", false, {"a.txt", "dir/b c.txt"}},
+        {"a.txt\r\n\r\n\nlast", false, {"a.txt", "last"}},
+        {std::string("a\nb\0c d\0\0", 9), true, {"a\nb", "c d"}},
+        {"", false, {}},
+    };
+    for (const Case& c : cases) {
+        std::FILE* file = std::tmpfile();
+        ASSERT_NE(file, nullptr);
+        std::fwrite(c.input.data(), 1, c.input.size(), file);
+        std::rewind(file);
+        std::optional<std::vector<std::string>> names = ReadNameList(file, c.null_separated);
+        std::fclose(file);
+        ASSERT_TRUE(names.has_value());
+        EXPECT_EQ(*names, c.names) << c.input;
     }
 }
 

@@ -101,6 +101,25 @@ expect_in err "proj${S}top.txt and other${S}top.txt would both be stored as top.
     "the clash names both files"
 cmp -s p.ezp kept.ezp || fail "a refused -j changed the archive"
 
+# ---- zip -@: FILESPECs from standard input --------------------------------------
+# How the names are sent | zip's options | the names stored.
+while IFS='|' read -r names options want; do
+    rm -f at.ezp
+    # shellcheck disable=SC2086
+    run 0 "zip $options from '$names'" bash -c 'printf "$0" | "$@"' "$names" \
+        "${EMULATOR[@]}" "$PROGRAM" zip at.ezp $options
+    checks=$((checks + 1))
+    [ "$(names_of at.ezp)" = "$want" ] || fail "zip $options from '$names' stores '$(names_of at.ezp)'"
+done <<'CASES'
+proj/top.txt\nproj/doc/c.md\n|-@|proj/doc/c.md proj/top.txt
+proj/top.txt\r\n\nproj/doc\n|-@ other/top.txt|other/top.txt proj/doc/b.txt proj/doc/c.md proj/top.txt
+proj/doc/b.txt\0proj/doc/c.md|-@ --null|proj/doc/b.txt proj/doc/c.md
+proj/doc\0|-@ --null -x *.md|proj/doc/b.txt
+CASES
+run 2 "zip -@ with nothing on standard input" ekzip zip -@ at-none.ezp
+run 2 "--null without -@" ekzip zip --null at-none.ezp proj
+[ -e at-none.ezp ] && fail "a refused -@ wrote an archive"
+
 # ---- unzip MEMBER... -d FOLDER ------------------------------------------------------
 # Members | the files restored below the folder.
 n=0
