@@ -37,6 +37,7 @@ and name the file concerned.
 )";
 
 const char kZip[] = R"(Usage: ekzip zip [options] ARCHIVE FILESPEC...
+       ekzip zip -d [-q] [--sync] ARCHIVE MEMBER...
 
 Packs the files that the FILESPECs select into ARCHIVE, replacing it when it
 exists. A FILESPEC is a file, a pattern with *, ? and [...] in its last part
@@ -50,7 +51,14 @@ also in "/*.txt"; a FILESPEC with a ".." part, and an empty one, are
 refused. How many .mdf and .ldf files (database and log files) were left
 out is told once.
 
+With -d the stored files that the MEMBERs name (as for unzip: a stored name
+or a pattern, * across folders) are deleted from ARCHIVE: the other entries
+are copied as they are stored, nothing compressed again, into a new archive
+that replaces the old one as zip's does. A MEMBER that matches nothing, or
+damage in ARCHIVE (as verify finds it), leaves it untouched, exit status 1.
+
 Options:
+  -d, --delete             delete the MEMBERs from ARCHIVE
   -r, --recurse            descend into subfolders; with -r a file name is a
                            pattern too and also selects files of that name below
   -x, --exclude FILESPEC   leave out what FILESPEC selects (after all FILESPECs;

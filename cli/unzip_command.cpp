@@ -65,13 +65,6 @@ Arguments SpreadExcludeLists(const Arguments& args) {
     return spread;
 }
 
-// A stored name is a MEMBER typed as it is, or matches it as a pattern, '*'
-// across folders; either separator, and case, as the engine compares names.
-bool MatchesMember(const char* entry_name, const std::string& member) {
-    return IsSameName(entry_name, member) ||
-           MatchesWildcard(entry_name, member, Star::kAcrossFolders);
-}
-
 // The MEMBERs typed, and which of them matched a stored file.
 class MemberSelection {
 public:

@@ -135,4 +135,9 @@ bool IsSameName(std::string_view name, std::string_view typed) {
     return true;
 }
 
+bool MatchesMember(std::string_view entry_name, std::string_view member) {
+    return IsSameName(entry_name, member) ||
+           MatchesWildcard(entry_name, member, Star::kAcrossFolders);
+}
+
 } // namespace ekzip::cli

@@ -27,4 +27,8 @@ bool MatchesWildcard(std::string_view name, std::string_view pattern, Star star)
 // they use: a typed name that holds "[" still names itself.
 bool IsSameName(std::string_view name, std::string_view typed);
 
+// Whether a stored name is the MEMBER typed, or matches it as a pattern with
+// '*' across folders: how unzip and zip -d select stored files.
+bool MatchesMember(std::string_view entry_name, std::string_view member);
+
 } // namespace ekzip::cli

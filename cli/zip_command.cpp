@@ -9,6 +9,7 @@
 #include "name_list.h"
 #include "stored_names.h"
 #include "system.h"
+#include "zip_delete.h"
 
 #include <ekzip/ekzip.h>
 
@@ -22,6 +23,7 @@ constexpr OptionDef kOptions[] = {
     {'q', "quiet", false},      {0, "mode", true},           {0, "sync", false},
     {'T', "threads", true},     {'#', "level", true},        {0, "codec", true},
     {'u', "update", false},     {'@', "names-stdin", false}, {0, "null", false},
+    {'d', "delete", false},
 };
 
 // The compressor of --codec and -0 ... -9; without either the engine keeps
@@ -119,6 +121,8 @@ int RunZip(const Arguments& args, TerminalUi& ui, EventLog& events) {
     ParsedArguments parsed = ParseArguments(args, kOptions);
     if (parsed.Has("help"))
         return PrintCommandHelp("zip");
+    if (parsed.Has("delete"))
+        return RunZipDelete(parsed);
     const bool names_from_stdin = parsed.Has("names-stdin");
     if (parsed.Has("null") && !names_from_stdin)
         throw UsageError("--null goes with -@");

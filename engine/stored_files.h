@@ -60,4 +60,24 @@ EKZIP_API StoredBytesReport
 ReadStoredFiles(const char* path, const std::function<bool(const char* entry_name)>& wanted,
                 const std::function<bool(const void* bytes, size_t count)>& take);
 
+struct StoredFilesRemoval {
+    bool opened = false;                     // false when the archive could not be read at all
+    bool written = false;                    // the archive was replaced by one without the files
+    uint64_t removed = 0;                    // stored files left out
+    uint64_t kept = 0;                       // stored files copied
+    std::vector<StoredFileProblem> problems; // damage that left the archive as it was
+};
+
+// Writes the archive at path anew without the stored files that removed
+// selects (by entry name), copying every other entry's header and payload
+// byte for byte, nothing inflated or compressed again; a file's chunks go or
+// stay together. The new archive replaces the old by a rename once it is
+// complete, as Zip's does (put on the disk first when sync is set). A
+// damaged archive, as VerifyArchive judges it, is left as it was, and its
+// damage is the report's problems; so is one that nothing is removed from.
+// A file error leaves as CFileException* naming the archive, which is then
+// as it was.
+EKZIP_API StoredFilesRemoval RemoveStoredFiles(
+    const char* path, const std::function<bool(const char* entry_name)>& removed, bool sync);
+
 } // namespace ekzip

@@ -393,6 +393,40 @@ run 1 "unzip -p of nothing" ekzip unzip -p p.ezp nothing.txt
 [ -s out ] && fail "unzip -p of a member that matches nothing wrote bytes"
 run 2 "unzip -p with -d" ekzip unzip -p p.ezp -d somewhere
 
+# ---- zip -d: members removed, the other entries copied as stored --------------
+# MEMBERs removed | -x patterns that pack the same archive from the start.
+set -f # the patterns go to the program as they are
+while IFS='|' read -r members excluded; do
+    cp p.ezp del.ezp
+    # shellcheck disable=SC2086
+    run 0 "zip -d $members" ekzip zip -d del.ezp $members
+    # shellcheck disable=SC2086
+    ekzip zip -r fresh.ezp proj $excluded >/dev/null 2>&1
+    checks=$((checks + 1))
+    cmp -s del.ezp fresh.ezp || fail "zip -d $members leaves another archive than zip $excluded"
+    rm -f fresh.ezp
+done <<'CASES'
+proj/doc/c.md|-x *.md
+PROJ\BIG.BIN|-x proj/big.bin
+proj/doc/* proj/top.txt|-x proj/doc/* -x proj/top.txt
+CASES
+set +f
+expect_in out "deleting: proj${S}doc${S}b.txt" "zip -d names what it deletes"
+[ -z "$(find . -name '*.ekzip-tmp')" ] || fail "zip -d left a temporary file"
+# Nothing is written when a MEMBER matches nothing or the archive is damaged.
+while IFS='|' read -r archive members said; do
+    cp "$archive" kept.ezp
+    # shellcheck disable=SC2086
+    run 1 "zip -d $members from $archive" ekzip zip -d kept.ezp $members
+    cmp -s "$archive" kept.ezp || fail "a refused zip -d $members changed $archive"
+    expect_in err "$said" "a refused zip -d $members says why"
+done <<'CASES'
+p.ezp|proj/top.txt nothing.txt|nothing.txt: no such member in kept.ezp
+damaged.ezp|proj/top.txt|kept.ezp is damaged and untouched
+chunk-damaged.ezp|proj/top.txt|damaged entry proj\big.bin##1##
+CASES
+run 2 "zip -d of standard output" ekzip zip -d - proj/top.txt
+
 # ---- pipes: "-" is standard output for zip, standard input for the readers -------
 run 0 "zip to standard output" bash -c '"$@" zip -r - proj >piped.ezp' - "${EMULATOR[@]}" "$PROGRAM"
 cmp -s p.ezp piped.ezp || fail "zip - writes another archive than zip to a file"
