@@ -3,6 +3,7 @@
 #include "system.h"
 
 #include <filesystem>
+#include <string_view>
 #include <vector>
 
 namespace ekzip::cli {
@@ -128,6 +129,26 @@ bool HasParentComponent(const std::string& typed) {
         begin = end + 1;
     }
     return false;
+}
+
+std::optional<size_t> LeadingParentParts(const std::string& typed) {
+    size_t parents = 0;
+    bool after_name = false;
+    for (size_t begin = 0; begin <= typed.size();) {
+        size_t end = begin;
+        while (end < typed.size() && !IsSeparator(typed[end]))
+            ++end;
+        const std::string_view part(typed.data() + begin, end - begin);
+        if (part == "..") {
+            if (after_name)
+                return std::nullopt;
+            ++parents;
+        } else if (!part.empty() && part != ".") {
+            after_name = true;
+        }
+        begin = end + 1;
+    }
+    return parents;
 }
 
 } // namespace ekzip::cli

@@ -47,4 +47,8 @@ bool IsAbsoluteTyped(const std::string& typed);
 // Whether a typed path has a ".." component.
 bool HasParentComponent(const std::string& typed);
 
+// How many ".." components lead a typed relative path ("../../t", "./../t"),
+// "." ones passed over; nothing when a ".." follows a name ("a/../b").
+std::optional<size_t> LeadingParentParts(const std::string& typed);
+
 } // namespace ekzip::cli

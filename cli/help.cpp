@@ -47,9 +47,11 @@ itself. Each file is stored under the path typed for it, relative to the
 current folder, as zip and tar do: "zip -r p.ekz proj" stores proj\doc\b.txt,
 and "cd proj && zip -r ../p.ekz ." stores doc\b.txt. An absolute FILESPEC is
 stored without its leading separator (and drive); "/" is the root folder,
-also in "/*.txt"; a FILESPEC with a ".." part, and an empty one, are
-refused. How many .mdf and .ldf files (database and log files) were left
-out is told once.
+also in "/*.txt". Leading ".." parts are dropped, with a note, as tar does:
+"zip -r p.ekz ../t/uni" stores t\uni\...; FILESPECs that climb by different
+numbers of them, a ".." after a name, and an empty FILESPEC are refused. How
+many .mdf and .ldf files (database and log files) were left out is told
+once.
 
 With -d the stored files that the MEMBERs name (as for unzip: a stored name
 or a pattern, * across folders) are deleted from ARCHIVE: the other entries

@@ -64,24 +64,39 @@ int ModeFromOptions(const ParsedArguments& parsed) {
 }
 
 // Names are stored as typed: relative to the current folder, or, when every
-// FILESPEC is absolute, as the whole path less its root. A ".." would store
-// a name that leads out of the folder it is restored in.
+// FILESPEC is absolute, as the whole path less its root. Leading ".." parts
+// are dropped, as tar does, by naming entries relative to the folder they
+// lead to; a ".." after a name would store a name that leads out of the
+// folder it is restored in.
 void NameEntriesAsTyped(CekZipEngine& engine, const std::vector<std::string>& filespecs,
                         bool quiet) {
     bool any_absolute = false;
     bool all_absolute = true;
+    std::optional<size_t> climb; // the leading ".." parts of the relative FILESPECs
     for (const std::string& typed : filespecs) {
-        if (HasParentComponent(typed))
-            throw UsageError("FILESPEC " + typed +
-                             " has a '..' part, which no stored name may hold; run the command "
-                             "from a folder that holds the files");
         bool absolute = IsAbsoluteTyped(typed);
+        std::optional<size_t> parents = LeadingParentParts(typed);
+        if (!parents || (absolute && *parents > 0))
+            throw UsageError("FILESPEC " + typed +
+                             " has a '..' part after a name, which no stored name may hold; run "
+                             "the command from a folder that holds the files");
+        if (!absolute && climb && *climb != *parents)
+            throw UsageError("FILESPEC " + typed +
+                             " climbs out of the current folder by another number of '..' parts "
+                             "than the others; run the command from the folder they share");
+        if (!absolute)
+            climb = parents;
         any_absolute = any_absolute || absolute;
         all_absolute = all_absolute && absolute;
     }
-    ekzip::SetEntryBaseFolder(engine, all_absolute ? "" : ToFolderPath(".").c_str());
+    std::string base = ".";
+    for (size_t i = 0; i < climb.value_or(0); ++i)
+        base += std::string(1, kSeparator) + "..";
+    ekzip::SetEntryBaseFolder(engine, all_absolute ? "" : ToFolderPath(base).c_str());
     if (any_absolute && !quiet)
         PrintMessage("absolute FILESPECs are stored without their leading separator and drive");
+    if (climb.value_or(0) > 0 && !quiet)
+        PrintMessage("FILESPECs are stored without their leading '..' parts");
 }
 
 // A file string as the engine takes it, with its own recursion.

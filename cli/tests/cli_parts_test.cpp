@@ -207,6 +207,22 @@ TEST(TypedPathTest, AbsoluteAndParentParts) {
         EXPECT_EQ(IsAbsoluteTyped(c.typed), c.absolute) << c.typed;
         EXPECT_EQ(HasParentComponent(c.typed), c.parent) << c.typed;
     }
+    struct Leading {
+        std::string typed;
+        std::optional<size_t> parents;
+    };
+    const Leading leading[] = {
+        {"proj", 0},
+        {"../t/uni", 1},
+        {"./../../t", 2},
+        {"..", 1},
+        {"../..", 2},
+        {"../t/../u", std::nullopt},
+        {"a/..", std::nullopt},
+        {"..a/b", 0},
+    };
+    for (const Leading& c : leading)
+        EXPECT_EQ(LeadingParentParts(c.typed), c.parents) << c.typed;
     EXPECT_EQ(BareName("tree" + s + "a" + s + "x.txt"), "x.txt");
     EXPECT_EQ(BareName("x.txt"), "x.txt");
 }

@@ -52,10 +52,29 @@ expect_in err "without their leading separator" "an absolute FILESPEC is noted"
 [ "$(names_of abs.ezp)" = "${SCRATCH#/}/proj/doc/b.txt ${SCRATCH#/}/proj/doc/c.md" ] ||
     fail "an absolute FILESPEC stores $(names_of abs.ezp)"
 
-run 2 "a FILESPEC with .." bash -c 'cd proj && "$@" zip ../up.ezp ../other/top.txt' - \
-    "${EMULATOR[@]}" "$PROGRAM"
-expect_in err "'..'" "the refusal says why"
-[ -e up.ezp ] && fail "a refused FILESPEC wrote an archive"
+# Leading ".." parts are dropped, with a note, as tar does.
+# Where the command runs | its FILESPECs | the names stored.
+while IFS='|' read -r folder args want; do
+    rm -f "$SCRATCH/up.ezp"
+    # shellcheck disable=SC2086
+    run 0 "zip $args in $folder" bash -c 'cd "$1" && shift && "$@"' - "$folder" \
+        "${EMULATOR[@]}" "$PROGRAM" zip -r "$SCRATCH/up.ezp" $args
+    expect_in err "without their leading '..' parts" "zip $args notes the dropped '..'"
+    checks=$((checks + 1))
+    [ "$(names_of up.ezp)" = "$want" ] || fail "zip $args in $folder stores '$(names_of up.ezp)'"
+done <<'CASES'
+proj|../other/top.txt|other/top.txt
+proj/doc|../../other ./../../proj/doc/c.md|other/top.txt proj/doc/c.md
+proj/doc|..|big.bin doc/b.txt doc/c.md top.txt
+CASES
+# A ".." after a name, or FILESPECs that climb by different numbers of them.
+for args in "proj/../other/top.txt" "../other ../../x"; do
+    # shellcheck disable=SC2086
+    run 2 "zip $args" bash -c 'cd proj && shift && "$@"' - - "${EMULATOR[@]}" "$PROGRAM" \
+        zip ../refused.ezp $args
+    expect_in err "'..' part" "the refusal of $args says why"
+done
+[ -e refused.ezp ] && fail "a refused FILESPEC wrote an archive"
 
 # "/" and "//" name the root folder, never the current one, and so does
 # the folder of a pattern there.
