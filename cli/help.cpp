@@ -166,7 +166,8 @@ file could not be restored (each is named).
 const char kList[] = R"(Usage: ekzip list [-v] [--json] ARCHIVE
 
 Shows each stored file of ARCHIVE with its length, its compressed length,
-the share that compression saved and its name, then a total line. A file
+the share that compression saved (0.0% for a file that grew, as tiny files
+do; --json gives the signed share) and its name, then a total line. A file
 larger than one mebibyte is stored in chunks; its line shows the whole
 file. Names use this system's separator; control characters in them are
 shown as escapes (\r, \x1b). Nothing is decompressed, and lines appear as

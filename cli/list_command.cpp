@@ -11,6 +11,7 @@
 
 #include <ekzip/ekzip.h>
 
+#include <algorithm>
 #include <cinttypes>
 #include <cstdio>
 #include <string>
@@ -22,6 +23,12 @@ namespace {
 
 constexpr OptionDef kOptions[] = {
     {'h', "help", false}, {'v', "verbose", false}, {0, "json", false}};
+
+// What the table shows: nothing saved is 0.0%, also for a file that grew,
+// rather than a share such as -400.0% that says little of a 2-byte file.
+double ShownSavedPercent(uint64_t length, uint64_t compressed) {
+    return std::max(SavedPercent(length, compressed), 0.0);
+}
 
 class Listing {
 public:
@@ -87,7 +94,7 @@ private:
         line_ += "  ";
         AppendNumber(line_, compressed, 12);
         line_ += "  ";
-        AppendPercent(line_, SavedPercent(length, compressed));
+        AppendPercent(line_, ShownSavedPercent(length, compressed));
         line_ += "%  ";
         if (verbose_) {
             AppendRight(line_, chunks, 6);

@@ -281,6 +281,15 @@ run 0 "list --json" ekzip list --json p.ezp
 expect_in out '"length":2621445,' "--json has the whole length"
 expect_in out '"chunks":3}' "--json has the chunk count"
 expect_in out "{\"name\":\"proj${S//\\/\\\\}doc${S//\\/\\\\}b.txt\"" "--json names the file"
+# A tiny file grows by the stream's few bytes: the table shows 0.0% saved,
+# --json the signed share.
+make_file tiny/t.txt 2 text
+ekzip zip tiny.ezp tiny/t.txt >/dev/null 2>&1
+run 0 "list -v of a tiny file" ekzip list -v tiny.ezp
+tr -d '\r' <out | grep -Eq '^ +2 +[0-9]+ +0\.0%  +1  tiny.t\.txt$' ||
+    fail "a tiny file's ratio is not 0.0%: $(cat out)"
+run 0 "list --json of a tiny file" ekzip list --json tiny.ezp
+expect_in out '"ratio":-' "--json keeps the signed share"
 
 # An archive cut inside a payload is damage to list as to verify, from a
 # file and from a pipe: the cut file is named, not listed, and the total
