@@ -65,6 +65,16 @@ Arguments SpreadExcludeLists(const Arguments& args) {
     return spread;
 }
 
+// Whether a MEMBER that matched nothing was most likely meant as the folder
+// to restore into: a folder on the disk, a path ending in a separator, or one
+// no stored name can be (absolute, or with a "." or ".." part).
+bool LooksLikeFolder(const std::string& member) {
+    if (IsFolder(member) || IsSeparator(member.back()) || IsAbsoluteTyped(member))
+        return true;
+    const std::optional<size_t> parents = LeadingParentParts(member);
+    return !parents || *parents > 0 || member.starts_with("./") || member.starts_with(".\\");
+}
+
 // The MEMBERs typed, and which of them matched a stored file.
 class MemberSelection {
 public:
@@ -101,8 +111,8 @@ public:
             if (matched_[i])
                 continue;
             std::string text = members_[i] + ": no such member in " + archive;
-            // The retired form took the second operand for the folder.
-            if (members_.size() == 1 && IsFolder(members_[i]))
+            // The retired form, and other tools', took an operand for the folder.
+            if (LooksLikeFolder(members_[i]))
                 text += " (to restore into a folder, use -d " + members_[i] + ")";
             PrintMessage(text);
             any = true;

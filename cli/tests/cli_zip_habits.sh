@@ -176,6 +176,25 @@ mkdir old-form
 run 1 "the retired FOLDER operand" ekzip unzip p.ezp old-form
 expect_in err "use -d old-form" "the retired form is explained"
 [ -z "$(ls old-form)" ] || fail "the retired form restored into the folder"
+# A MEMBER that matches nothing and looks like a folder gets the -d hint.
+# The MEMBERs | the one hinted at, or "-" for none.
+while IFS='|' read -r members hinted; do
+    # shellcheck disable=SC2086
+    run 1 "unzip p.ezp $members" ekzip unzip p.ezp $members
+    if [ "$hinted" = - ]; then
+        expect_not_in err "use -d" "unzip $members gives no -d hint"
+    else
+        expect_in err "$hinted: no such member in p.ezp (to restore into a folder, use -d $hinted)" \
+            "unzip $members hints at -d"
+    fi
+done <<'CASES'
+../r/dest|../r/dest
+nothing.txt ./dest|./dest
+dest/|dest/
+nothing.txt old-form|old-form
+nothing.txt|-
+CASES
+[ -e r ] || [ -e dest ] && fail "an unmatched MEMBER made a folder"
 run 0 "help unzip" ekzip help unzip
 expect_in out "retired" "help unzip says the FOLDER operand is retired"
 
