@@ -27,6 +27,20 @@ bool CopyStream(std::FILE* from, std::FILE* to, uint64_t& copied) {
 
 } // namespace
 
+int CheckArchiveFile(const std::string& path) {
+    if (!IsFile(path)) {
+        PrintMessage(path + ": no such archive");
+        return kExitFileError;
+    }
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file) {
+        PrintMessage(path + ": cannot be read");
+        return kExitFileError;
+    }
+    std::fclose(file);
+    return kExitSuccess;
+}
+
 ArchiveOperand::ArchiveOperand(const std::string& typed, Use use)
     : use_(use), stream_(typed == "-") {
     if (!stream_) {
@@ -88,9 +102,9 @@ int ArchiveOperand::Receive() {
 
 int ArchiveOperand::Open() {
     const std::string archive = shown();
-    if (!stream_ && !IsFile(archive)) {
-        PrintMessage(archive + ": no such archive");
-        return kExitFailure;
+    if (!stream_) {
+        if (int status = CheckArchiveFile(archive); status != kExitSuccess)
+            return status;
     }
     if (int status = Receive(); status != kExitSuccess)
         return status;

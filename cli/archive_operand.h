@@ -12,6 +12,11 @@
 
 namespace ekzip::cli {
 
+// kExitSuccess when an archive file stands at the path and can be opened
+// for reading; else the exit status of a file error, after a message that
+// names it ("no such archive", "cannot be read").
+int CheckArchiveFile(const std::string& path);
+
 class ArchiveOperand {
 public:
     enum class Use { kRead, kWrite };

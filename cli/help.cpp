@@ -30,10 +30,12 @@ on standard input" (exit status 3).
   ekzip --version      the version of this program
 
 Exit status: 0 success; 1 the work failed (a file was left out or not
-restored, verify found damage); 2 the command line was wrong; 3 a file error
-(its path and cause are shown), no archive on standard input, running out
-of memory or another error stopped the work. Messages go to standard error
-and name the file concerned.
+restored, verify found damage, a MEMBER matched nothing); 2 the command line
+was wrong; 3 a file error on the archive itself (it is missing, cannot be
+read or is not an EkZip archive, or no archive on standard input), another
+file error (its path and cause are shown), running out of memory or another
+error stopped the work. Messages go to standard error and name the file
+concerned.
 )";
 
 const char kZip[] = R"(Usage: ekzip zip [options] ARCHIVE FILESPEC...
@@ -159,8 +161,9 @@ Options:
 The second operand is a MEMBER: the older form "unzip ARCHIVE FOLDER" is
 retired; use -d FOLDER.
 
-Exit status 1 when the archive is missing, a MEMBER matches nothing or a
-file could not be restored (each is named).
+Exit status 1 when a MEMBER matches nothing or a file could not be restored
+(each is named); 3 when the archive is missing, cannot be read or is not an
+EkZip archive.
 )";
 
 const char kList[] = R"(Usage: ekzip list [-v] [--json] ARCHIVE
@@ -196,8 +199,9 @@ Options:
   -T, --threads N           check on N threads (default: one per core; 1
                             does all the work on one thread)
 
-Exit status 0 when every entry is sound, 1 when one is damaged or the
-archive cannot be read.
+Exit status 0 when every entry is sound, 1 when one is damaged, 2 for a
+wrong command line, 3 when the archive is missing, cannot be read or is not
+an EkZip archive (also no archive on standard input).
 )";
 
 const char kPack[] = R"(Usage: ekzip pack --type ezp|szp [-r] ARCHIVE PROJECT_FOLDER [NAME...]
@@ -228,7 +232,8 @@ deletes ARCHIVE when every entry was restored; after a failure it stays.
   --type ezp   every file goes directly into FOLDER
   --type szp   the stored subfolders are recreated under FOLDER
 
-Exit status 0 when the archive was restored (and so deleted), 1 otherwise.
+Exit status 0 when the archive was restored (and so deleted), 3 when it is
+missing or cannot be read, 1 otherwise.
 )";
 
 const char kClean[] = R"(Usage: ekzip clean PROJECT_FOLDER ARCHIVE SZP_BASENAME

@@ -1,5 +1,6 @@
 // pack, unpack and clean: the host's project-archive calls, run from a
 // terminal through the library's flat exports.
+#include "archive_operand.h"
 #include "arguments.h"
 #include "commands.h"
 #include "exit_status.h"
@@ -33,13 +34,6 @@ bool RequireFolder(const std::string& typed) {
     if (IsFolder(typed))
         return true;
     PrintMessage(typed + ": no such folder");
-    return false;
-}
-
-bool RequireArchive(const std::string& typed) {
-    if (IsFile(typed))
-        return true;
-    PrintMessage(typed + ": no such archive");
     return false;
 }
 
@@ -79,8 +73,8 @@ int RunUnpack(const Arguments& args, TerminalUi& ui, EventLog& events) {
     if (parsed.operands.size() != 2)
         throw UsageError("unpack takes an ARCHIVE and a FOLDER");
     const std::string& archive = parsed.operands[0];
-    if (!RequireArchive(archive))
-        return kExitFailure;
+    if (int status = CheckArchiveFile(archive); status != kExitSuccess)
+        return status;
     events.SetArchive(archive);
 
     ui.ShowProgress(true);

@@ -35,7 +35,7 @@ int RunVerify(const Arguments& args, TerminalUi&, EventLog& events) {
         ekzip::VerifyArchive(operand.path().c_str(), ThreadsFromOptions(parsed));
     if (!report.opened) {
         PrintMessage(archive + ": cannot be read");
-        return kExitFailure;
+        return kExitFileError;
     }
     for (const ekzip::VerifyProblem& problem : report.problems)
         PrintMessage(archive + ": damaged entry " + problem.entry_name + ": " + problem.reason);

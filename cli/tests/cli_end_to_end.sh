@@ -47,7 +47,7 @@ flip_bytes damaged.ezp $((offset + length / 2)) 4
 run 1 "verify a damaged archive" ekzip verify damaged.ezp
 expect_in err 'readme.txt' "verify names the damaged entry"
 expect_not_in err 'notes.md' "verify names only the damaged entry"
-run 1 "verify a missing archive" ekzip verify nothing.ezp
+run 3 "verify a missing archive" ekzip verify nothing.ezp
 
 # ---- selection ----------------------------------------------------------------
 # The folder is spelt otherwise than the FILESPEC: exclusion still hits.
@@ -102,9 +102,9 @@ run 3 "an archive that cannot be created" ekzip zip tree/text.txt/x.ezp tree/emp
 expect_in err "x.ezp" "the file error shows the path"
 expect_in err "(cause " "the file error shows the cause"
 
-run 1 "unzip a missing archive" ekzip unzip nothing.ezp dest
+run 3 "unzip a missing archive" ekzip unzip nothing.ezp dest
 expect_in err "nothing.ezp" "unzip says which archive is missing"
-run 1 "unzip -q a missing archive" ekzip unzip -q nothing.ezp -d dest
+run 3 "unzip -q a missing archive" ekzip unzip -q nothing.ezp -d dest
 expect_in err "nothing.ezp: no such archive" "unzip -q still names what failed"
 [ -e dest ] && fail "unzip of a missing archive made its folder"
 printf 'root:x:0:0:root:/root:/bin/sh\ndaemon:x:1:1::/:/bin/false\n' >passwd.txt

@@ -67,7 +67,7 @@ run 0 "unpack ezp" ekzip unpack --type ezp proj.ezp flat
 [ -e proj.ezp ] && fail "unpack left the archive behind"
 cmp -s "proj/Cost Basis Sheet.xlsx" "flat/Cost Basis Sheet.xlsx" || fail "unpack ezp lost a workbook"
 
-run 1 "unpack a missing archive" ekzip unpack --type ezp proj.ezp flat
+run 3 "unpack a missing archive" ekzip unpack --type ezp proj.ezp flat
 run 0 "pack szp to damage" ekzip pack --type szp broken.szp proj
 read -r offset length < <(payload_of broken.szp 'model.dat')
 flip_bytes broken.szp $((offset + length / 2)) 4

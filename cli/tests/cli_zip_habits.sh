@@ -350,10 +350,30 @@ if [ "$UNDER_EMULATOR" = 0 ]; then
 fi
 
 # ---- messages -----------------------------------------------------------------------------
-for command in "unzip" "list" "verify"; do
-    run 1 "$command of a missing archive" ekzip $command nothing.ezp
-    expect_in err "ekzip: nothing.ezp: no such archive" "$command words a missing archive alike"
-done
+# No archive to work on is a file error on the archive itself: exit 3, for
+# every command that reads one.
+printf 'not an archive\n' >text.ezp
+cp p.ezp unreadable.ezp
+chmod 000 unreadable.ezp
+can_deny=$([ "$UNDER_EMULATOR" = 0 ] && ! cat unreadable.ezp >/dev/null 2>&1 && echo 1 || echo 0)
+# The command | the operands after the archive.
+while IFS='|' read -r command after; do
+    for said in "nothing.ezp: no such archive" "text.ezp: not an EkZip archive" \
+        "unreadable.ezp: cannot be read"; do
+        archive=${said%%:*}
+        [ "$archive" = unreadable.ezp ] && [ "$can_deny" = 0 ] && continue
+        # shellcheck disable=SC2086
+        run 3 "$command of $archive" ekzip $command $archive $after
+        expect_in err "ekzip: $said" "$command of $archive says why"
+    done
+done <<'CASES'
+unzip|
+unzip -p|proj/top.txt
+list|
+verify|
+zip -d|proj/top.txt
+CASES
+chmod 600 unreadable.ezp
 run 2 "help of no command" ekzip help foo
 expect_in err "'foo' is not a command" "help foo says foo is not a command"
 for flag in --help -h; do
