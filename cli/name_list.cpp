@@ -3,7 +3,7 @@
 namespace ekzip::cli {
 
 std::optional<std::vector<std::string>> ReadNameList(std::FILE* from, bool null_separated) {
-    const int end_of_name = null_separated ? '\0' : '\n';
+    const char end_of_name = null_separated ? '\0' : '\n';
     std::vector<std::string> names;
     std::string name;
     auto keep = [&] {
@@ -14,7 +14,7 @@ std::optional<std::vector<std::string>> ReadNameList(std::FILE* from, bool null_
         name.clear();
     };
     for (int c = std::getc(from); c != EOF; c = std::getc(from)) {
-        if (c == end_of_name)
+        if (static_cast<char>(c) == end_of_name)
             keep();
         else
             name += static_cast<char>(c);
