@@ -498,7 +498,12 @@ TEST(Threads, ManyThreadsUnderAnAddressSpaceCeilingEndAsFewerWould) {
                 CekZipEngine zip(c.archive.c_str(), ModeRelativePaths);
                 ekzip::SetThreadCount(zip, 64);
                 zip.AddFile(CString(c.tree.c_str()), 1);
-                if (zip.Zip() != 1 || ReadFile(c.archive) != c.expected)
+                const int zipped = zip.Zip();
+                // Out of memory beside the stacks: Zip's own result for it,
+                // with the old archive whole.
+                if (zipped == 0)
+                    return ReadFile(c.archive) == "old archive" ? 12 : 4;
+                if (zipped != 1 || ReadFile(c.archive) != c.expected)
                     return 1;
             } catch (CMemoryException* e) {
                 e->Delete();
