@@ -109,13 +109,14 @@ FileHandle TempFile::Create(const OpenFolder& folder, const std::string& name, b
     }
 #ifdef O_TMPFILE
     if (!replacing && CanNameUnnamedFiles()) {
+        std::string kept_name = name; // copied before opening: a failed copy leaks nothing
         int fd = openat(at, ".", O_WRONLY | O_TMPFILE | O_CLOEXEC, 0666);
         struct stat info;
         if (fd >= 0 && fstat(fd, &info) == 0) {
             id_ = IdOf(info);
             unnamed_ = true;
             folder_ = &folder;
-            name_ = name;
+            name_ = std::move(kept_name);
             return fd;
         }
         if (fd >= 0)
@@ -188,7 +189,13 @@ FileHandle TempFile::Create(const OpenFolder& folder, const std::string& name, b
 TempFile::Placed TempFile::Place(FileHandle file, FileError& error) {
     const int at = static_cast<int>(folder_->handle());
     const int fd = static_cast<int>(file);
-    GuardFolderWrite(*folder_, name_);
+    try {
+        GuardFolderWrite(*folder_, name_);
+    } catch (...) { // the file is this object's to close from here on
+        close(fd);
+        Remove();
+        throw;
+    }
     if (RemovalBegan()) { // the process is ending: nothing takes a name now
         close(fd);
         Remove();

@@ -35,6 +35,9 @@ FileHandle TempFile::Create(const OpenFolder& folder, const std::string& name, b
     replacing_ = replacing;
     const std::string final_path = PathBelow(folder, name);
     GuardFuzzWrite(final_path, false); // the temporary goes beside it
+    // Every copy is made before the file is: once it exists, nothing that
+    // can fail for memory stands between it and its record.
+    name_ = final_path;
     PendingEntry& entry = ClaimPendingEntry();
     entry_ = &entry;
     entry.folder = kNoPendingFolder;
@@ -73,7 +76,6 @@ FileHandle TempFile::Create(const OpenFolder& folder, const std::string& name, b
         }
         if (id) {
             folder_ = &folder;
-            name_ = final_path;
             return reinterpret_cast<FileHandle>(handle);
         }
         if (handle != INVALID_HANDLE_VALUE) { // made, but its identity cannot be read
