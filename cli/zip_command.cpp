@@ -122,7 +122,7 @@ std::vector<FileString> FileStringsFor(const std::string& typed, int recurse) {
         std::string path = root + name;
         if (IsFolder(path)) {
             if (recurse)
-                below.push_back({path + kSeparator + pattern, recurse});
+                below.push_back({(path + kSeparator).append(pattern), recurse});
         } else if (pattern.empty() || ekzip::MatchesEntryName(name.c_str(), pattern.c_str())) {
             below.push_back({path, 0});
         }
