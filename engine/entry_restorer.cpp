@@ -78,6 +78,7 @@ bool EntryRestorer::TakeInflated(const format::EntryHeader& header,
 bool EntryRestorer::TakeWith(const format::EntryHeader& header, const std::function<void()>& skip,
                              const std::function<format::InflateStatus(bool into_file)>& payload,
                              const WholeFile* whole) {
+    bytes_taken_ += header.length;
     format::ChunkRef chunk = format::SplitChunkName(header.name);
     const Step step = sequence_.Next(chunk);
     if (step != Step::kStartsFile || chunk.chunked)

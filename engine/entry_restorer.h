@@ -58,6 +58,9 @@ public:
 
     const std::string& current_path() const { return output_path_; }
     uint64_t files_started() const { return files_started_; }
+    // The bytes of the entries taken so far, as their headers declare them:
+    // what the files restored so far hold, for progress.
+    uint64_t bytes_taken() const { return bytes_taken_; }
 
 private:
     using Step = format::ChunkSequence::Step;
@@ -111,6 +114,7 @@ private:
     std::unique_ptr<FileWriters>
         writers_; // null on one thread // the open file is one the caller does not want
     uint64_t files_started_ = 0;
+    uint64_t bytes_taken_ = 0;
 };
 
 } // namespace ekzip::engine

@@ -31,14 +31,30 @@ const char kWarningIncomplete[] = "Project data and/or specifications may be inc
 const char kWarningRecover[] = "Please recover the data (including missing data and "
                                "specifications) into a clean project after opening.";
 
-void ReportUnpacking(const ArchiveReader& reader, const std::string& current_path,
-                     uint64_t files_done, bool finished) {
+// The bytes the archive's entries declare, from a walk of its headers alone,
+// so that progress counts what is restored rather than what is read: a
+// file that compressed well takes long after its few bytes were read.
+uint64_t DeclaredBytes(const std::string& archive) {
+    ArchiveReader reader(archive);
+    EntryHeader header;
+    uint64_t total = 0;
+    while (reader.IsOpen() && reader.ReadEntryHeader(header) == HeaderRead::kEntry) {
+        total += header.length;
+        if (header.compressed_length > reader.Length() - reader.Position())
+            break; // cut short: what follows is not there
+        reader.Skip(header.compressed_length);
+    }
+    return total;
+}
+
+void ReportUnpacking(const ekzip::engine::EntryRestorer& restorer, uint64_t declared,
+                     bool finished) {
     ekzip::Progress progress;
     progress.work = ekzip::Progress::Work::kUnpacking;
-    progress.current_path = current_path.c_str();
-    progress.files_done = files_done;
-    progress.bytes_total = reader.Length();
-    progress.bytes_done = std::min(reader.Position(), reader.Length());
+    progress.current_path = restorer.current_path().c_str();
+    progress.files_done = restorer.files_started();
+    progress.bytes_total = declared;
+    progress.bytes_done = std::min(restorer.bytes_taken(), declared);
     progress.finished = finished;
     ekzip::CurrentUserInterface().ReportProgress(progress);
 }
@@ -121,9 +137,10 @@ void CekZipEngine::DoUnzip2(CString target) try {
 
     EntryHeader header;
     HeaderRead read = HeaderRead::kEntry;
-    auto report = [&] {
-        ReportUnpacking(reader, restorer.current_path(), restorer.files_started(), false);
-    };
+    // The total needs a walk of the headers first, made only where progress
+    // is shown.
+    const uint64_t declared = ekzip::ProgressWanted() ? DeclaredBytes(ZipFile.str()) : 0;
+    auto report = [&] { ReportUnpacking(restorer, declared, false); };
     if (extension_->threads > 1) {
         read = ekzip::engine::RestoreInParallel(reader, archive_size, restorer, extension_->threads,
                                                 header, report);
@@ -138,7 +155,7 @@ void CekZipEngine::DoUnzip2(CString target) try {
     if (read == HeaderRead::kDamaged || read == HeaderRead::kCutShort)
         restorer.EndAtDamage(header, read);
     restorer.Finish();
-    ReportUnpacking(reader, restorer.current_path(), restorer.files_started(), true);
+    ReportUnpacking(restorer, declared, true);
     own_summary.ShowIfAny(Mode);
 } catch (const std::bad_alloc&) {
     AfxThrowMemoryException(); // out of memory as the framework tells it

@@ -317,17 +317,19 @@ TEST_F(UnzipTest, HardCloseComesFirstInUnzipAndItsWorker) {
     EXPECT_EQ(ekzip::HardCloseCount() - before, 2u);
 }
 
-TEST_F(UnzipTest, ProgressFollowsTheReadPosition) {
-    std::string bytes = EntryBytes("a.txt", "aaa") + EntryBytes("b.txt", "bbbb");
+// Progress counts the bytes restored, not the compressed bytes read: a file
+// that compressed well is most of the work left after its payload was read.
+TEST_F(UnzipTest, ProgressCountsTheBytesRestored) {
+    const std::string well_compressed(300000, 'a');
+    std::string bytes = EntryBytes("a.txt", well_compressed) + EntryBytes("b.txt", "bbbb");
     CekZipEngine engine(Archive(bytes), 0);
     ASSERT_EQ(engine.Unzip(dir / "out"), 1);
     ASSERT_EQ(ui.progress.size(), 3u); // one per entry, then the last
-    uint64_t first_entry = EntryBytes("a.txt", "aaa").size();
-    EXPECT_EQ(ui.progress[0].bytes_done, first_entry);
-    EXPECT_EQ(ui.progress[2].bytes_done, bytes.size());
+    EXPECT_EQ(ui.progress[0].bytes_done, well_compressed.size());
+    EXPECT_EQ(ui.progress[2].bytes_done, well_compressed.size() + 4);
     for (const ekzip::Progress& p : ui.progress) {
         EXPECT_EQ(p.work, ekzip::Progress::Work::kUnpacking);
-        EXPECT_EQ(p.bytes_total, bytes.size());
+        EXPECT_EQ(p.bytes_total, well_compressed.size() + 4);
     }
     EXPECT_FALSE(ui.progress[1].finished);
     EXPECT_TRUE(ui.progress[2].finished);
