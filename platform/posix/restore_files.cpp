@@ -4,6 +4,7 @@
 #include "platform/fuzz_guard.h"
 #include "platform/platform.h"
 #include "platform/posix/errno_cause.h"
+#include "platform/posix/path_kind.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -17,11 +18,7 @@ PathKind GetPathKind(const std::string& path) {
     struct stat info;
     if (path.empty() || lstat(path.c_str(), &info) != 0)
         return PathKind::kMissing;
-    if (S_ISLNK(info.st_mode))
-        return PathKind::kLink;
-    if (S_ISDIR(info.st_mode))
-        return PathKind::kFolder;
-    return S_ISREG(info.st_mode) ? PathKind::kFile : PathKind::kOther;
+    return KindOf(info);
 }
 
 bool CanWriteFile(const std::string& path) {

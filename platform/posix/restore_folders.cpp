@@ -4,6 +4,7 @@
 #include "platform/posix/deep_path.h"
 #include "platform/posix/errno_cause.h"
 #include "platform/posix/folder_guard.h"
+#include "platform/posix/path_kind.h"
 #include "platform/replacing.h"
 
 #include <cerrno>
@@ -94,11 +95,7 @@ PathKind GetPathKindIn(const OpenFolder& folder, const std::string& name) {
     struct stat info;
     if (fstatat(FolderFd(folder), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)
         return PathKind::kMissing;
-    if (S_ISLNK(info.st_mode))
-        return PathKind::kLink;
-    if (S_ISDIR(info.st_mode))
-        return PathKind::kFolder;
-    return S_ISREG(info.st_mode) ? PathKind::kFile : PathKind::kOther;
+    return KindOf(info);
 }
 
 bool CanWriteFileIn(const OpenFolder& folder, const std::string& name) {

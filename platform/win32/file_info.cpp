@@ -6,6 +6,34 @@
 
 namespace ekzip::platform {
 
+namespace {
+
+// What the system records of the file or folder at path, asked through an
+// opening with no access (backup semantics let a folder be opened), so that
+// the query never meets another opener's sharing rule.
+std::optional<BY_HANDLE_FILE_INFORMATION> RecordedInformation(const std::string& path) {
+    HANDLE file =
+        CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return std::nullopt;
+    BY_HANDLE_FILE_INFORMATION info;
+    BOOL ok = GetFileInformationByHandle(file, &info);
+    CloseHandle(file);
+    if (!ok)
+        return std::nullopt;
+    return info;
+}
+
+FileId IdOf(const BY_HANDLE_FILE_INFORMATION& info) {
+    FileId id;
+    id.device = info.dwVolumeSerialNumber;
+    id.inode = (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+    return id;
+}
+
+} // namespace
+
 uint32_t GetAttributes(const std::string& path) {
     return GetFileAttributesA(path.c_str());
 }
@@ -46,41 +74,20 @@ std::optional<uint64_t> GetRecordedSize(const std::string& path) {
 }
 
 std::optional<FileId> GetFileId(const std::string& path) {
-    // Backup semantics let a folder be opened; sharing everything keeps the
-    // query from disturbing anyone.
-    HANDLE file =
-        CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
+    std::optional<BY_HANDLE_FILE_INFORMATION> info = RecordedInformation(path);
+    if (!info)
         return std::nullopt;
-    BY_HANDLE_FILE_INFORMATION info;
-    BOOL ok = GetFileInformationByHandle(file, &info);
-    CloseHandle(file);
-    if (!ok)
-        return std::nullopt;
-    FileId id;
-    id.device = info.dwVolumeSerialNumber;
-    id.inode = (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
-    return id;
+    return IdOf(*info);
 }
 
 std::optional<RecordedFile> GetRecordedFile(const std::string& path) {
-    // No access asked: the query never meets another opener's sharing rule,
-    // and opening it costs what GetFileAttributesExA's own opening costs.
-    HANDLE file =
-        CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
-        return std::nullopt;
-    BY_HANDLE_FILE_INFORMATION info;
-    BOOL ok = GetFileInformationByHandle(file, &info);
-    CloseHandle(file);
-    if (!ok || (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+    // Costs what GetFileAttributesExA's own opening costs.
+    std::optional<BY_HANDLE_FILE_INFORMATION> info = RecordedInformation(path);
+    if (!info || (info->dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
         return std::nullopt;
     RecordedFile recorded;
-    recorded.size = (static_cast<uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
-    recorded.id.device = info.dwVolumeSerialNumber;
-    recorded.id.inode = (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+    recorded.size = (static_cast<uint64_t>(info->nFileSizeHigh) << 32) | info->nFileSizeLow;
+    recorded.id = IdOf(*info);
     return recorded;
 }
 
