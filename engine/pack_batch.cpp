@@ -14,6 +14,17 @@ namespace ekzip::engine {
 
 namespace {
 
+// Frames the payload_size bytes just placed after the batch's output as the
+// item's entry, a piece of length bytes.
+void FrameEntry(PackBatch& batch, PackItem& item, uint32_t length, uint32_t payload_size) {
+    item.outcome = PackItem::Outcome::kEntry;
+    item.header = format::FormatEntryHeader(item.entry_name, length, payload_size);
+    item.payload_begin = batch.output_used;
+    item.payload_size = payload_size;
+    item.input_size = length;
+    batch.output_used += payload_size;
+}
+
 // Compresses length bytes at input into the batch's output, after what is
 // there, and frames the stream under the item's name.
 void Encode(PackBatch& batch, PackItem& item, const unsigned char* input, uint32_t length,
@@ -26,12 +37,7 @@ void Encode(PackBatch& batch, PackItem& item, const unsigned char* input, uint32
         item.outcome = PackItem::Outcome::kCompressFailed;
         return;
     }
-    item.outcome = PackItem::Outcome::kEntry;
-    item.header = format::FormatEntryHeader(item.entry_name, length, produced);
-    item.payload_begin = batch.output_used;
-    item.payload_size = produced;
-    item.input_size = length;
-    batch.output_used += produced;
+    FrameEntry(batch, item, length, produced);
 }
 
 // Frames the previous archive's entry for the piece when it inflates to the
@@ -53,12 +59,7 @@ bool Reuse(PackBatch& batch, PackItem& item, size_t input_at, uint32_t length) {
     if (!batch.previous->Find(item.entry_name, input, length, out, bound, payload_size,
                               input + length))
         return false;
-    item.outcome = PackItem::Outcome::kEntry;
-    item.header = format::FormatEntryHeader(item.entry_name, length, payload_size);
-    item.payload_begin = batch.output_used;
-    item.payload_size = payload_size;
-    item.input_size = length;
-    batch.output_used += payload_size;
+    FrameEntry(batch, item, length, payload_size);
     return true;
 }
 
