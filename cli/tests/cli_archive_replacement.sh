@@ -57,7 +57,8 @@ if [ "$UNDER_EMULATOR" = 0 ]; then
         feeder=$!
         TMPDIR=$SCRATCH/private-tmp "$PROGRAM" list - <slow-input >out 2>err &
         pid=$!
-        for _ in $(seq 200); do
+        # Up to 30 s: a sanitizer build on a loaded machine starts slowly.
+        for _ in $(seq 600); do
             [ -n "$(ls private-tmp)" ] && break
             sleep 0.05
         done
