@@ -39,6 +39,14 @@ run() {
     checks=$((checks + 1))
     "$@" >out 2>err </dev/null
     local got=$?
+    # Wine on a loaded machine now and then ends a program with status 1 and
+    # no output at all; a second start tells that from a fault of the
+    # program, which fails the same way again.
+    if [ "$UNDER_EMULATOR" = 1 ] && [ "$got" = 1 ] && [ "$want" != 1 ] && [ ! -s out ] && [ ! -s err ]; then
+        echo "note: $what: status 1 with no output under the emulator; starting it again" >&2
+        "$@" >out 2>err </dev/null
+        got=$?
+    fi
     if [ "$got" != "$want" ]; then
         fail "$what: exit status $got, wanted $want"
         sed 's/^/    stdout: /' out >&2
