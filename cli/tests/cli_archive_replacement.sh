@@ -62,7 +62,8 @@ if [ "$UNDER_EMULATOR" = 0 ]; then
             [ -n "$(ls private-tmp)" ] && break
             sleep 0.05
         done
-        [ -n "$(ls private-tmp)" ] || fail "SIG$signal: list - kept no copy to interrupt"
+        [ -n "$(ls private-tmp)" ] ||
+            fail "SIG$signal: list - kept no copy to interrupt ($(ps -o stat=,wchan=,etime= -p "$pid" 2>&1 || echo "not running"))"
         kill -s "$signal" "$pid"
         wait "$pid"
         status=$?
