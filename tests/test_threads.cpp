@@ -360,9 +360,9 @@ TEST(Threads, OnlyAWritersLockMakesAFileLockedWhereLocksAreAdvisory) {
 }
 
 // A file that changes between its opening and its reading, small (read on
-// a worker) or large (read in pieces on the calling thread), shrunk or
-// grown: what was read is stored, entries whole, the file is named, and the
-// run is the same on any number of threads. Where the opening is exclusive
+// a worker) or large (read in pieces on the calling thread), shrunk, grown
+// or emptied: what was read is stored, entries whole, the file is named, and
+// the run is the same on any number of threads. Where the opening is exclusive
 // (Windows) nobody can change the file while it is packed.
 TEST(Threads, AFileThatChangesWhileItIsReadIsNamedAndStoredAsRead) {
     if (!platform::kAdvisorySharing)
@@ -377,6 +377,8 @@ TEST(Threads, AFileThatChangesWhileItIsReadIsNamedAndStoredAsRead) {
         {"small, grown", 5000, 9000},
         {"large, shrunk", 2 * MiB + 777, MiB + 3},
         {"large, grown", 2 * MiB + 777, 2 * MiB + 5000},
+        {"small, emptied", 5000, 0},
+        {"large, emptied", 2 * MiB + 777, 0},
     };
     for (const Case& c : cases) {
         ScratchDir dir;
