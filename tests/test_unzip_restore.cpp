@@ -99,6 +99,51 @@ TEST_F(UnzipRestore, DiskFullKeepsTheEarlierFileAndLeavesNothingPartial) {
     EXPECT_EQ(events.events[1].cause, 13);
 }
 
+// The last step of a restore failing: a late write-back error at the close
+// (network and quota-limited file systems report it there). The file is not
+// restored and counts, a file that stood there stays whole and no temporary
+// file is left.
+TEST_F(UnzipRestore, AFileThatCannotBeClosedIsNotRestored) {
+    struct Case {
+        const char* what;
+        const char* name;
+        const char* reason;
+        int cause;
+    };
+    const Case cases[] = {
+        {"close, new file", "new.txt", "cannot be closed", CFileException::hardIO},
+        {"close, over a file", "old.txt", "cannot be closed", CFileException::hardIO},
+    };
+    for (const Case& c : cases) {
+        for (unsigned threads : {1u, 4u}) {
+            SCOPED_TRACE(std::string(c.what) + ", " + std::to_string(threads) + " threads");
+            fs::remove_all(out);
+            fs::create_directories(out);
+            WriteFile(out + Native("/old.txt"), "the earlier file");
+            ui.messages.clear();
+            events.events.clear();
+            const std::string path = out + Native("/") + c.name;
+            CekZipEngine engine(Archive(EntryBytes(c.name, "the new bytes")), ModeShowMessages);
+            ekzip::SetThreadCount(engine, threads);
+            int result = -1;
+            {
+                ekzip::testing::CloseFailure fault(c.cause);
+                result = engine.Unzip(out);
+            }
+
+            EXPECT_EQ(result, 0);
+            EXPECT_EQ(engine.GetErrors(), 1);
+            EXPECT_EQ(ReadFile(out + Native("/old.txt")), "the earlier file");
+            EXPECT_EQ(FilesBelow(out), std::vector<std::string>{"old.txt"}); // no temporary file
+            EXPECT_TRUE(Warned(Message(path, c.reason, c.cause))) << ui.Texts()[0];
+            ASSERT_EQ(events.events.size(), 1u);
+            EXPECT_EQ(events.events[0].kind, Event::Kind::kFileNotRestored);
+            EXPECT_EQ(events.events[0].path, path);
+            EXPECT_EQ(events.events[0].cause, c.cause);
+        }
+    }
+}
+
 // What a program told to stop removes (RemovePendingArchive): the file being
 // restored, made new or beside the one it replaces, and nothing else.
 TEST_F(UnzipRestore, AnInterruptedRestoreLeavesNothingOfItsOwn) {

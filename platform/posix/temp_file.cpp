@@ -83,15 +83,6 @@ int LinkUnnamed(int file, int folder, const std::string& name) {
     return linked;
 }
 
-bool CloseChecked(int file, FileError& error) {
-    // A close interrupted by a signal has still released the descriptor.
-    if (close(file) != 0 && errno != EINTR) {
-        error = ErrnoFailure();
-        return false;
-    }
-    return true;
-}
-
 } // namespace
 
 FileHandle TempFile::Create(const OpenFolder& folder, const std::string& name, bool replacing,
@@ -207,7 +198,7 @@ TempFile::Placed TempFile::Place(FileHandle file, FileError& error) {
         // Linked while open, whole: it has no other name to be renamed from.
         const bool linked = LinkUnnamed(fd, at, name_) == 0;
         const int code = errno;
-        if (!CloseChecked(fd, error)) {
+        if (!CloseFile(file, error)) {
             if (linked && Holds(at, name_, id_))
                 unlinkat(at, name_.c_str(), 0); // its own, and not whole
             Forget();
@@ -222,7 +213,7 @@ TempFile::Placed TempFile::Place(FileHandle file, FileError& error) {
         error = ErrnoFailure();
         return Placed::kFailed;
     }
-    if (!CloseChecked(fd, error))
+    if (!CloseFile(file, error))
         return Placed::kNotClosed;
     int placed;
     if (replacing_) {

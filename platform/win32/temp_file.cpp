@@ -97,10 +97,8 @@ FileHandle TempFile::Create(const OpenFolder& folder, const std::string& name, b
 }
 
 TempFile::Placed TempFile::Place(FileHandle file, FileError& error) {
-    if (!CloseHandle(reinterpret_cast<HANDLE>(file))) {
-        error = LastErrorFailure();
+    if (!CloseFile(file, error))
         return Placed::kNotClosed;
-    }
     if (RemovalBegan()) { // the process is ending: nothing takes a name now
         Remove();
         stopped_ = true;
