@@ -238,6 +238,11 @@ void SetWriteBudgetForTesting(uint64_t max_bytes);
 // this cause, when it is closed (its handle is released all the same); 0
 // removes the fault.
 void SetCloseFailureForTesting(int cause);
+// Test hook: from now on the file that is to take exactly this path as its
+// final name (a new archive, a restored file) fails to take it, with this
+// cause, and stays under its temporary name; an empty path removes the
+// fault.
+void SetRenameFailureForTesting(const std::string& path, int cause);
 // Test hook: the nth worker thread started from now (1: the next) fails to
 // start, as when the system is out of threads or address space; 0 removes
 // the fault.

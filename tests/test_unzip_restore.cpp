@@ -99,20 +99,25 @@ TEST_F(UnzipRestore, DiskFullKeepsTheEarlierFileAndLeavesNothingPartial) {
     EXPECT_EQ(events.events[1].cause, 13);
 }
 
-// The last step of a restore failing: a late write-back error at the close
-// (network and quota-limited file systems report it there). The file is not
-// restored and counts, a file that stood there stays whole and no temporary
-// file is left.
-TEST_F(UnzipRestore, AFileThatCannotBeClosedIsNotRestored) {
+// The last steps of a restore failing: a late write-back error at the close
+// (network and quota-limited file systems report it there), or the rename
+// that gives the file its name. The file is not restored and counts, a file
+// that stood there stays whole and no temporary file is left.
+TEST_F(UnzipRestore, AFileThatCannotBeClosedOrNamedIsNotRestored) {
     struct Case {
         const char* what;
         const char* name;
+        bool rename_fails; // else the close fails
         const char* reason;
         int cause;
     };
     const Case cases[] = {
-        {"close, new file", "new.txt", "cannot be closed", CFileException::hardIO},
-        {"close, over a file", "old.txt", "cannot be closed", CFileException::hardIO},
+        {"close, new file", "new.txt", false, "cannot be closed", CFileException::hardIO},
+        {"close, over a file", "old.txt", false, "cannot be closed", CFileException::hardIO},
+        {"rename, new file", "new.txt", true, "cannot be put in its place",
+         CFileException::accessDenied},
+        {"rename, over a file", "old.txt", true, "cannot replace the file there",
+         CFileException::accessDenied},
     };
     for (const Case& c : cases) {
         for (unsigned threads : {1u, 4u}) {
@@ -126,7 +131,10 @@ TEST_F(UnzipRestore, AFileThatCannotBeClosedIsNotRestored) {
             CekZipEngine engine(Archive(EntryBytes(c.name, "the new bytes")), ModeShowMessages);
             ekzip::SetThreadCount(engine, threads);
             int result = -1;
-            {
+            if (c.rename_fails) {
+                ekzip::testing::RenameFailure fault(path, c.cause);
+                result = engine.Unzip(out);
+            } else {
                 ekzip::testing::CloseFailure fault(c.cause);
                 result = engine.Unzip(out);
             }

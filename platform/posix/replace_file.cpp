@@ -1,6 +1,7 @@
 #include "platform/fuzz_guard.h"
 #include "platform/platform.h"
 #include "platform/posix/errno_cause.h"
+#include "platform/rename_fault.h"
 #include "platform/replacing.h"
 
 #include <atomic>
@@ -98,6 +99,8 @@ bool RenameReplacing(const std::string& replacement_path, const std::string& fin
         error = ErrnoFailure();
         return false;
     }
+    if (RenameFaultFor(final_path, error))
+        return false;
     if (rename(replacement_path.c_str(), final_path.c_str()) != 0) {
         error = ErrnoFailure();
         return false;

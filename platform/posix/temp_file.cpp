@@ -8,6 +8,7 @@
 #include "platform/platform.h"
 #include "platform/posix/errno_cause.h"
 #include "platform/posix/folder_guard.h"
+#include "platform/rename_fault.h"
 #include "platform/replacing.h"
 
 #include <atomic>
@@ -196,7 +197,9 @@ TempFile::Placed TempFile::Place(FileHandle file, FileError& error) {
     }
     if (unnamed_) {
         // Linked while open, whole: it has no other name to be renamed from.
-        const bool linked = LinkUnnamed(fd, at, name_) == 0;
+        FileError refusal;
+        const bool refused = RenameFaultFor(*folder_, name_, refusal);
+        const bool linked = !refused && LinkUnnamed(fd, at, name_) == 0;
         const int code = errno;
         if (!CloseFile(file, error)) {
             if (linked && Holds(at, name_, id_))
@@ -207,6 +210,10 @@ TempFile::Placed TempFile::Place(FileHandle file, FileError& error) {
         Forget();
         if (linked)
             return Placed::kPlaced;
+        if (refused) {
+            error = refusal;
+            return Placed::kFailed;
+        }
         if (code == EEXIST)
             return Placed::kTaken;
         errno = code;
@@ -215,6 +222,8 @@ TempFile::Placed TempFile::Place(FileHandle file, FileError& error) {
     }
     if (!CloseFile(file, error))
         return Placed::kNotClosed;
+    if (RenameFaultFor(*folder_, name_, error))
+        return Placed::kFailed;
     int placed;
     if (replacing_) {
         placed = renameat(at, temporary_.c_str(), at, name_.c_str());

@@ -1,6 +1,7 @@
 #include "platform/fuzz_guard.h"
 #include "platform/open_faults.h"
 #include "platform/platform.h"
+#include "platform/rename_fault.h"
 #include "platform/replacing.h"
 #include "platform/win32/error_cause.h"
 
@@ -78,6 +79,8 @@ bool RenameReplacing(const std::string& replacement_path, const std::string& fin
         if (!flushed)
             return false;
     }
+    if (RenameFaultFor(final_path, error))
+        return false;
     // Another run, or a scanner, may hold the old file for a moment.
     for (int attempt = 0;; ++attempt) {
         if (MoveFileExA(replacement_path.c_str(), final_path.c_str(),

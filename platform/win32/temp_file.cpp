@@ -3,6 +3,7 @@
 // with it over an old one.
 #include "platform/fuzz_guard.h"
 #include "platform/platform.h"
+#include "platform/rename_fault.h"
 #include "platform/replacing.h"
 #include "platform/win32/error_cause.h"
 
@@ -112,6 +113,8 @@ TempFile::Placed TempFile::Place(FileHandle file, FileError& error) {
         Forget();
         return Placed::kPlaced;
     }
+    if (RenameFaultFor(name_, error))
+        return Placed::kFailed;
     if (MoveFileExA(temporary_.c_str(), name_.c_str(), MOVEFILE_WRITE_THROUGH)) {
         Forget();
         return Placed::kPlaced;

@@ -80,6 +80,18 @@ public:
     CloseFailure& operator=(const CloseFailure&) = delete;
 };
 
+// The file that is to take exactly this path as its final name fails to
+// take it, with this cause, while this lives.
+class RenameFailure {
+public:
+    RenameFailure(const std::string& path, int cause) {
+        platform::SetRenameFailureForTesting(path, cause);
+    }
+    ~RenameFailure() { platform::SetRenameFailureForTesting("", 0); }
+    RenameFailure(const RenameFailure&) = delete;
+    RenameFailure& operator=(const RenameFailure&) = delete;
+};
+
 // The nth worker thread started from now fails to start while this lives.
 class ThreadStartFailure {
 public:

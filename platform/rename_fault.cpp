@@ -1,0 +1,42 @@
+#include "platform/rename_fault.h"
+
+#include "platform/replacing.h"
+
+#include <atomic>
+#include <mutex>
+
+namespace ekzip::platform {
+
+namespace {
+
+std::atomic<bool> any_fault{false}; // keeps the common case to one load
+std::mutex fault_mutex;
+std::string fault_path;
+int fault_cause = 0;
+
+} // namespace
+
+bool RenameFaultFor(const std::string& final_path, FileError& error) {
+    if (!any_fault.load(std::memory_order_acquire))
+        return false;
+    std::lock_guard<std::mutex> lock(fault_mutex);
+    if (final_path != fault_path)
+        return false;
+    error = {fault_cause, 0};
+    return true;
+}
+
+bool RenameFaultFor(const OpenFolder& folder, const std::string& name, FileError& error) {
+    if (!any_fault.load(std::memory_order_acquire))
+        return false;
+    return RenameFaultFor(PathBelow(folder, name), error);
+}
+
+void SetRenameFailureForTesting(const std::string& path, int cause) {
+    std::lock_guard<std::mutex> lock(fault_mutex);
+    fault_path = path;
+    fault_cause = cause;
+    any_fault.store(!path.empty(), std::memory_order_release);
+}
+
+} // namespace ekzip::platform
