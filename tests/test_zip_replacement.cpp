@@ -90,6 +90,17 @@ TEST(ZipReplacement, FailedRunKeepsTheOldArchiveAndLeavesNoTemporaryFile) {
         {"the new archive's close fails, synced",
          [](const std::string&) { return std::make_shared<CloseFailure>(CFileException::hardIO); },
          0, CFileException::hardIO, ModeSyncArchive},
+        // Another program holds the old archive, or the share went away.
+        {"the new archive cannot take its name",
+         [](const std::string& archive) {
+             return std::make_shared<RenameFailure>(archive, CFileException::accessDenied);
+         },
+         0, CFileException::accessDenied},
+        {"the new archive cannot take its name, synced",
+         [](const std::string& archive) {
+             return std::make_shared<RenameFailure>(archive, CFileException::accessDenied);
+         },
+         0, CFileException::accessDenied, ModeSyncArchive},
     };
     for (bool legacy : {false, true}) {
         for (const Failure& failure : failures) {
