@@ -143,7 +143,8 @@ TEST_F(UnzipRestore, AFileThatCannotBeClosedOrNamedIsNotRestored) {
             EXPECT_EQ(engine.GetErrors(), 1);
             EXPECT_EQ(ReadFile(out + Native("/old.txt")), "the earlier file");
             EXPECT_EQ(FilesBelow(out), std::vector<std::string>{"old.txt"}); // no temporary file
-            EXPECT_TRUE(Warned(Message(path, c.reason, c.cause))) << ui.Texts()[0];
+            EXPECT_TRUE(Warned(Message(path, c.reason, c.cause)))
+                << ::testing::PrintToString(ui.Texts());
             ASSERT_EQ(events.events.size(), 1u);
             EXPECT_EQ(events.events[0].kind, Event::Kind::kFileNotRestored);
             EXPECT_EQ(events.events[0].path, path);
