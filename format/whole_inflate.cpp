@@ -89,19 +89,11 @@ int InflateWhole(unsigned char* dest, uint32_t dest_len, const unsigned char* sr
     return InflateWithZlib(dest, dest_len, src, src_len, produced);
 }
 
-bool InflateWholeIsAccelerated() {
-    return true;
-}
-
 #else
 
 int InflateWhole(unsigned char* dest, uint32_t dest_len, const unsigned char* src, uint32_t src_len,
                  uint32_t& produced) {
     return InflateWithZlib(dest, dest_len, src, src_len, produced);
-}
-
-bool InflateWholeIsAccelerated() {
-    return false;
 }
 
 #endif

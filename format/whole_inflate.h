@@ -21,7 +21,4 @@ int InflateWhole(unsigned char* dest, uint32_t dest_len, const unsigned char* sr
 bool InflatesTo(const unsigned char* payload, uint32_t payload_size, const unsigned char* expected,
                 uint32_t length, unsigned char* scratch);
 
-// Whether InflateWhole has libdeflate behind it in this build.
-bool InflateWholeIsAccelerated();
-
 } // namespace ekzip::format
