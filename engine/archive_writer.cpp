@@ -65,10 +65,6 @@ struct ParallelPieces : platform::OrderedPipeline<BatchJob, format::Deflater> {
 ArchiveWriter::~ArchiveWriter() = default;
 
 ArchiveWriter::ArchiveWriter(CFile& archive, uint64_t files_total, uint64_t bytes_total,
-                             unsigned threads)
-    : ArchiveWriter(archive, files_total, bytes_total, threads, 0, [] { return CString(); }) {}
-
-ArchiveWriter::ArchiveWriter(CFile& archive, uint64_t files_total, uint64_t bytes_total,
                              unsigned threads, int mode, std::function<CString()> copy_folder,
                              format::Compression compression)
     : archive_(archive), deflater_(compression), piece_limit_(format::kChunkSize), mode_(mode),

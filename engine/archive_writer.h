@@ -28,11 +28,10 @@ struct ParallelPieces;
 
 class ArchiveWriter {
 public:
-    // files_total and bytes_total are what progress reports count towards.
-    ArchiveWriter(CFile& archive, uint64_t files_total, uint64_t bytes_total, unsigned threads = 1);
-    // The same, for a run over listed files: mode chooses the messages and
-    // the copying of locked files, into the folder copy_folder() names;
-    // every piece is compressed as compression says.
+    // files_total and bytes_total are what progress reports count towards;
+    // mode chooses the messages and the copying of locked files, into the
+    // folder copy_folder() names; every piece is compressed as compression
+    // says.
     ArchiveWriter(CFile& archive, uint64_t files_total, uint64_t bytes_total, unsigned threads,
                   int mode, std::function<CString()> copy_folder,
                   format::Compression compression = {});

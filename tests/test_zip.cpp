@@ -431,7 +431,8 @@ TEST(ArchiveWriter, StoresWhatAChangingFileYieldsAndNoMore) {
             std::string content = RandomBytes(c.yields, 3);
             ScriptedSource source(c.length, content);
             CMemFile archive;
-            ekzip::engine::ArchiveWriter writer(archive, 1, c.length, threads);
+            ekzip::engine::ArchiveWriter writer(archive, 1, c.length, threads, 0,
+                                                [] { return CString(); });
             ASSERT_EQ(writer.StoreFile(source, "s.bin", "s.bin"),
                       ekzip::engine::ArchiveWriter::Stored::kStored);
             ASSERT_EQ(writer.Finish(), ekzip::engine::ArchiveWriter::Stored::kStored);
