@@ -2,15 +2,6 @@
 
 #include <cstring>
 
-int(CekZipComp::deflateInit)(z_stream* stream, int level) {
-    return ::deflateInit(stream, level);
-}
-int CekZipComp::deflate(z_stream* stream, int flush) {
-    return ::deflate(stream, flush);
-}
-int CekZipComp::deflateEnd(z_stream* stream) {
-    return ::deflateEnd(stream);
-}
 int(CekZipComp::inflateInit)(z_stream* stream) {
     return ::inflateInit(stream);
 }
@@ -37,23 +28,6 @@ z_stream StreamOver(unsigned char* dest, uint32_t dest_len, const unsigned char*
 }
 
 } // namespace
-
-int CompressBlock(CekZipComp& comp, unsigned char* dest, uint32_t& dest_len,
-                  const unsigned char* src, uint32_t src_len) {
-    z_stream stream = StreamOver(dest, dest_len, src, src_len);
-
-    int result = (comp.deflateInit)(&stream, Z_DEFAULT_COMPRESSION);
-    if (result != Z_OK)
-        return result;
-    result = comp.deflate(&stream, Z_FINISH);
-    if (result == Z_STREAM_END) {
-        dest_len = static_cast<uint32_t>(stream.total_out);
-        return comp.deflateEnd(&stream);
-    }
-    comp.deflateEnd(&stream);
-    // Z_OK here means the output area filled before the stream was complete.
-    return result == Z_OK ? Z_BUF_ERROR : result;
-}
 
 int DecompressBlock(CekZipComp& comp, unsigned char* dest, uint32_t dest_len,
                     const unsigned char* src, uint32_t src_len, uint32_t* produced) {

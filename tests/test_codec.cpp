@@ -18,31 +18,6 @@ const unsigned char* Bytes(const std::string& text) {
     return reinterpret_cast<const unsigned char*>(text.data());
 }
 
-TEST(CompressBlock, RoundTripsAndReportsTheStreamLength) {
-    std::string data = RandomBytes(5000) + std::string(5000, 'a');
-    std::vector<unsigned char> out(data.size() + 1024);
-    uint32_t out_len = static_cast<uint32_t>(out.size());
-    CekZipComp comp;
-    ASSERT_EQ(CompressBlock(comp, out.data(), out_len, Bytes(data), uint32_t(data.size())), 0);
-    ASSERT_LT(out_len, out.size());
-
-    std::string back(data.size(), '\0');
-    uLongf back_len = static_cast<uLongf>(back.size());
-    ASSERT_EQ(uncompress(reinterpret_cast<Bytef*>(back.data()), &back_len, out.data(), out_len),
-              Z_OK);
-    EXPECT_EQ(back, data);
-}
-
-TEST(CompressBlock, AreaTooSmallGivesBufErrorAndKeepsTheLength) {
-    std::string data = RandomBytes(4096);
-    std::vector<unsigned char> out(100);
-    uint32_t out_len = 100;
-    CekZipComp comp;
-    EXPECT_EQ(CompressBlock(comp, out.data(), out_len, Bytes(data), uint32_t(data.size())),
-              Z_BUF_ERROR);
-    EXPECT_EQ(out_len, 100u);
-}
-
 // A stream that asks for a preset dictionary before it can inflate.
 std::string StreamWithDictionary(const std::string& data) {
     static const char dictionary[] = "a dictionary both sides would have to share";
@@ -116,15 +91,12 @@ TEST(DecompressBlock, EmptySourceLeavesTheDestinationUntouched) {
 
 TEST(DecompressBlock, OneMebibyteChunkRoundTrips) {
     std::string data = RandomBytes(0x100000, 7);
-    std::vector<unsigned char> packed(0x100000 + 1056);
-    uint32_t packed_len = static_cast<uint32_t>(packed.size());
-    CekZipComp comp;
-    ASSERT_EQ(CompressBlock(comp, packed.data(), packed_len, Bytes(data), uint32_t(data.size())),
-              0);
+    std::string packed = Deflate(data);
     std::vector<unsigned char> out(data.size());
     uint32_t produced = 0;
-    ASSERT_EQ(DecompressBlock(comp, out.data(), uint32_t(out.size()), packed.data(), packed_len,
-                              &produced),
+    CekZipComp comp;
+    ASSERT_EQ(DecompressBlock(comp, out.data(), uint32_t(out.size()), Bytes(packed),
+                              uint32_t(packed.size()), &produced),
               0);
     EXPECT_EQ(produced, data.size());
     EXPECT_EQ(std::memcmp(out.data(), data.data(), data.size()), 0);

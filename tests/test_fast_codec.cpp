@@ -1,6 +1,7 @@
-// The reusable compressor and the whole-stream inflater against the block
-// codec: the same bytes out of one (or, with another codec or level, a
-// stream zlib inflates), the same outcome out of the other.
+// The reusable compressor against zlib's one-call stream, and the
+// whole-stream inflater against the block codec: the same bytes out of one
+// (or, with another codec or level, a stream zlib inflates), the same
+// outcome out of the other.
 #include "format/codec.h"
 #include "format/deflater.h"
 #include "format/entry_inflater.h"
@@ -19,19 +20,14 @@ namespace {
 
 using ekzip::testing::RandomBytes;
 
+// The stream every archive has held for data: zlib's one call at the
+// default level.
 std::vector<unsigned char> Compressed(const std::string& data) {
-    std::vector<unsigned char> out(compressBound(uLong(data.size())));
-    uint32_t out_len = uint32_t(out.size());
-    CekZipComp comp;
-    EXPECT_EQ(CompressBlock(comp, out.data(), out_len,
-                            reinterpret_cast<const unsigned char*>(data.data()),
-                            uint32_t(data.size())),
-              0);
-    out.resize(out_len);
-    return out;
+    std::string stream = ekzip::testing::Deflate(data);
+    return std::vector<unsigned char>(stream.begin(), stream.end());
 }
 
-TEST(Deflater, EveryPieceIsByteForByteTheBlockCodecsStream) {
+TEST(Deflater, EveryPieceIsByteForByteZlibsOneCallStream) {
     ekzip::format::Deflater deflater;
     const std::string pieces[] = {"", "a", RandomBytes(70000), std::string(300000, 'z'),
                                   RandomBytes(10) + std::string(5000, '\0')};
