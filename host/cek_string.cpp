@@ -1,11 +1,8 @@
 #include "host/cek_string.h"
 
-#include <atomic>
+#include "host/test_counters.h"
 
 namespace {
-
-std::atomic<unsigned long long> strings_destroyed{0};
-std::atomic<unsigned long long> lists_destroyed{0};
 
 // What GetTextAt hands out for an index outside the list.
 char empty_text[1] = "";
@@ -13,11 +10,11 @@ char empty_text[1] = "";
 } // namespace
 
 CekString::~CekString() {
-    ++strings_destroyed;
+    ekzip::NoteHostStringDestroyed();
 }
 
 CStrList::~CStrList() {
-    ++lists_destroyed;
+    ekzip::NoteHostListDestroyed();
 }
 
 char* CStrList::GetTextAt(int index, unsigned long long* size) {
@@ -32,15 +29,3 @@ char* CStrList::GetTextAt(int index, unsigned long long* size) {
         *size = item.size();
     return item.data();
 }
-
-namespace ekzip {
-
-unsigned long long HostStringsDestroyed() {
-    return strings_destroyed.load();
-}
-
-unsigned long long HostListsDestroyed() {
-    return lists_destroyed.load();
-}
-
-} // namespace ekzip

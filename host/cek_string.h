@@ -38,13 +38,3 @@ public:
 private:
     std::vector<std::string> items_;
 };
-
-namespace ekzip {
-
-// Observers of object lifetimes, for hosts and tests that check that every
-// by-value argument is destroyed: counts of CekString and CStrList
-// destructor calls since the process started.
-EKZIP_API unsigned long long HostStringsDestroyed();
-EKZIP_API unsigned long long HostListsDestroyed();
-
-} // namespace ekzip

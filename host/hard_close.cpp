@@ -1,18 +1,17 @@
 #include "host/hard_close.h"
 
-#include <atomic>
+#include "host/test_counters.h"
 
 namespace {
 
 void DoNothing() {}
 
 ekzip::HardCloseHandler handler = DoNothing;
-std::atomic<unsigned long long> calls{0};
 
 } // namespace
 
 void ftHardClose() {
-    ++calls;
+    ekzip::NoteHardClose();
     handler();
 }
 
@@ -22,10 +21,6 @@ HardCloseHandler SetHardCloseHandler(HardCloseHandler new_handler) {
     HardCloseHandler previous = handler;
     handler = new_handler ? new_handler : DoNothing;
     return previous;
-}
-
-unsigned long long HardCloseCount() {
-    return calls.load();
 }
 
 } // namespace ekzip

@@ -12,7 +12,5 @@ using HardCloseHandler = void (*)();
 // Installs the handler that ftHardClose calls; returns the previous one.
 // Null installs the default, which does nothing.
 EKZIP_API HardCloseHandler SetHardCloseHandler(HardCloseHandler handler);
-// How many times ftHardClose has been called in this process.
-EKZIP_API unsigned long long HardCloseCount();
 
 } // namespace ekzip

@@ -1,6 +1,7 @@
-#include "platform/allocation_limit.h"
+// The ceiling that tests put on zero-filled blocks, shared by both backends.
+#include "platform/test_hooks.h"
 
-#include "platform/platform.h"
+#if defined(EKZIP_TEST_HOOKS)
 
 #include <atomic>
 #include <cstdint>
@@ -22,3 +23,5 @@ void SetAllocationLimitForTesting(size_t max_bytes) {
 }
 
 } // namespace ekzip::platform
+
+#endif // EKZIP_TEST_HOOKS

@@ -1,4 +1,9 @@
-#include "platform/close_fault.h"
+// The tests' failing close, shared by both backends: a file written while
+// the fault is set fails when it is closed, as a late write-back error on a
+// network or quota-limited file system makes it fail.
+#include "platform/test_hooks.h"
+
+#if defined(EKZIP_TEST_HOOKS)
 
 #include <algorithm>
 #include <atomic>
@@ -15,7 +20,7 @@ std::vector<FileHandle> written; // few: only while a test sets the fault
 
 } // namespace
 
-void NoteWrittenForTesting(FileHandle file) {
+void NoteFileWritten(FileHandle file) {
     if (close_fault_cause.load(std::memory_order_relaxed) == 0)
         return;
     std::lock_guard<std::mutex> lock(written_mutex);
@@ -23,7 +28,7 @@ void NoteWrittenForTesting(FileHandle file) {
         written.push_back(file);
 }
 
-bool CloseFailsForTesting(FileHandle file, FileError& error) {
+bool CloseFaultFor(FileHandle file, FileError& error) {
     const int cause = close_fault_cause.load(std::memory_order_relaxed);
     if (cause == 0)
         return false;
@@ -43,3 +48,5 @@ void SetCloseFailureForTesting(int cause) {
 }
 
 } // namespace ekzip::platform
+
+#endif // EKZIP_TEST_HOOKS

@@ -1,4 +1,8 @@
-#include "platform/open_faults.h"
+// The opens that tests make fail or change files on purpose, shared by both
+// backends.
+#include "platform/test_hooks.h"
+
+#if defined(EKZIP_TEST_HOOKS)
 
 #include <atomic>
 #include <mutex>
@@ -62,3 +66,5 @@ void SetOpenedHookForTesting(const std::string& path, void (*hook)(void*), void*
 }
 
 } // namespace ekzip::platform
+
+#endif // EKZIP_TEST_HOOKS

@@ -226,27 +226,6 @@ private:
 // on nothing may be made. Async-signal-safe: atomic states, a short sleep
 // while another thread finishes making a file, and unlink or DeleteFileA.
 bool RemovePendingReplacement();
-// Test hook: lets files be made again after RemovePendingReplacement, once
-// every owner of the stopped run's files is gone.
-void AllowPendingCreationForTesting();
-
-// Test hook: from now on WriteFile fails with "disk full" (cause 13) once
-// max_bytes more bytes were written through it; UINT64_MAX removes the
-// budget.
-void SetWriteBudgetForTesting(uint64_t max_bytes);
-// Test hook: from now on every file written through WriteFile fails, with
-// this cause, when it is closed (its handle is released all the same); 0
-// removes the fault.
-void SetCloseFailureForTesting(int cause);
-// Test hook: from now on the file that is to take exactly this path as its
-// final name (a new archive, a restored file) fails to take it, with this
-// cause, and stays under its temporary name; an empty path removes the
-// fault.
-void SetRenameFailureForTesting(const std::string& path, int cause);
-// Test hook: the nth worker thread started from now (1: the next) fails to
-// start, as when the system is out of threads or address space; 0 removes
-// the fault.
-void SetThreadStartFailureForTesting(unsigned nth);
 
 // What a failed opening means, in a few words ("no such file", "path too
 // long", "not a regular file"...), for reports of a left-out file.
@@ -370,19 +349,6 @@ private:
 // Closes a file that was written, reporting what the system reports on the
 // way (a late write error, a full disk on a network file system).
 bool CloseWrittenFile(FileHandle file, FileError& error);
-// Test hook: makes a symbolic link (a reparse point on Windows) at link to
-// target, a file's path; false where the system refuses.
-bool MakeFileLinkForTesting(const std::string& target, const std::string& link);
-// Test hook: swaps what stands at a and at b, in one step where the system
-// has one (renameat2 with RENAME_EXCHANGE), else in three renames; false
-// when that fails.
-bool ExchangePathsForTesting(const std::string& a, const std::string& b);
-// Test hook: runs work in a child process whose address space may grow by at
-// most extra_bytes beyond what it holds at the start, and returns work's
-// result (a crash or an exhausted ceiling gives -1). Empty where the system
-// or the build (a sanitizer's shadow memory) cannot set such a ceiling.
-std::optional<int> RunUnderMemoryCeilingForTesting(size_t extra_bytes, int (*work)(void*),
-                                                   void* context);
 
 // ---- Memory ----------------------------------------------------------------
 
@@ -402,16 +368,6 @@ void DiscardPages(void* block, size_t bytes, size_t from);
 bool ReusePages(void* block, size_t bytes);
 // Gives back a block of bytes from AllocatePages.
 void FreePages(void* block, size_t bytes);
-// Test hook: from now on every AllocateZeroed of more than max_bytes fails.
-// SIZE_MAX removes the limit.
-void SetAllocationLimitForTesting(size_t max_bytes);
-// Test hook: from now on OpenFile of exactly this path fails with this
-// cause. An empty path removes the fault.
-void SetOpenFailureForTesting(const std::string& path, int cause);
-// Test hook: the next OpenFile that opens exactly this path runs
-// hook(context) once the file is open, before the caller reads it, on the
-// opener's thread; a test changes the file there. An empty path removes it.
-void SetOpenedHookForTesting(const std::string& path, void (*hook)(void*), void* context);
 
 // ---- Text ------------------------------------------------------------------
 

@@ -1,4 +1,9 @@
-#include "platform/rename_fault.h"
+// The tests' failing rename, shared by both backends: the step that gives a
+// new file its final name fails, as it does when another program holds the
+// old file or a network share goes away.
+#include "platform/test_hooks.h"
+
+#if defined(EKZIP_TEST_HOOKS)
 
 #include "platform/replacing.h"
 
@@ -40,3 +45,5 @@ void SetRenameFailureForTesting(const std::string& path, int cause) {
 }
 
 } // namespace ekzip::platform
+
+#endif // EKZIP_TEST_HOOKS

@@ -2,6 +2,7 @@
 
 #include "platform/characters.h"
 #include "platform/platform.h"
+#include "platform/test_hooks.h"
 
 #include <atomic>
 #include <cstdio>
@@ -162,6 +163,8 @@ bool RemovePendingReplacement() {
     return removed;
 }
 
+#if defined(EKZIP_TEST_HOOKS)
+
 void AllowPendingCreationForTesting() {
     for (PendingEntry* entry = registry.load(); entry; entry = entry->next) {
         int taken = PendingEntry::kTaken;
@@ -169,5 +172,7 @@ void AllowPendingCreationForTesting() {
     }
     removing.store(false);
 }
+
+#endif // EKZIP_TEST_HOOKS
 
 } // namespace ekzip::platform

@@ -1,6 +1,6 @@
 #include "platform/thread_start.h"
 
-#include "platform/platform.h"
+#include "platform/test_hooks.h"
 
 #include <atomic>
 #include <cerrno>
@@ -8,13 +8,23 @@
 
 namespace ekzip::platform {
 
+std::thread StartThread(std::function<void()> body) {
+    if (ThreadStartRefused())
+        throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again),
+                                "thread refused for the test");
+    return std::thread(std::move(body));
+}
+
+#if defined(EKZIP_TEST_HOOKS)
+
 namespace {
 
 // Starts left up to and including the one the tests refuse; 0: none.
 std::atomic<unsigned> starts_until_refusal{0};
 
-// Counts one start down; true for the start the tests refuse.
-bool RefusedForTesting() {
+} // namespace
+
+bool ThreadStartRefused() {
     unsigned left = starts_until_refusal.load(std::memory_order_relaxed);
     while (left != 0 &&
            !starts_until_refusal.compare_exchange_weak(left, left - 1, std::memory_order_relaxed)) {
@@ -22,17 +32,10 @@ bool RefusedForTesting() {
     return left == 1;
 }
 
-} // namespace
-
-std::thread StartThread(std::function<void()> body) {
-    if (RefusedForTesting())
-        throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again),
-                                "thread refused for the test");
-    return std::thread(std::move(body));
-}
-
 void SetThreadStartFailureForTesting(unsigned nth) {
     starts_until_refusal.store(nth, std::memory_order_relaxed);
 }
+
+#endif // EKZIP_TEST_HOOKS
 
 } // namespace ekzip::platform

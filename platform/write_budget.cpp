@@ -1,6 +1,8 @@
-#include "platform/write_budget.h"
+// The budget that tests put on writes to simulate a full disk, shared by
+// both backends.
+#include "platform/test_hooks.h"
 
-#include "platform/platform.h"
+#if defined(EKZIP_TEST_HOOKS)
 
 #include <algorithm>
 #include <atomic>
@@ -27,3 +29,5 @@ void SetWriteBudgetForTesting(uint64_t max_bytes) {
 }
 
 } // namespace ekzip::platform
+
+#endif // EKZIP_TEST_HOOKS

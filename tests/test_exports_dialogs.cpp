@@ -1,6 +1,7 @@
 // The dialog and text exports: the open-file request they build, the Yes/No
 // box, trim-right, the arrays they return and the module state they show in.
 #include "ekzip.h"
+#include "host/test_counters.h"
 
 #include "support/scripted_ui.h"
 
@@ -59,12 +60,12 @@ TEST(DialogExports, OpenDialogRequestDropsLeadingDotsOfTheExtension) {
 TEST(DialogExports, CancelledDialogReturnsAnEmptyArray) {
     ScriptedUi ui; // chooses nothing
     AFX_MODULE_STATE* host_state = AfxGetModuleState();
-    unsigned long long destroyed = ekzip::HostStringsDestroyed();
+    unsigned long long destroyed = ekzip::HostStringsDestroyedForTesting();
     char* result = ekzipengine_file_opendg(CekString("folder"), CekString("csv"));
     ASSERT_NE(result, nullptr);
     EXPECT_EQ(result[0], '\0');
     delete[] result;
-    EXPECT_EQ(ekzip::HostStringsDestroyed() - destroyed, 2u);
+    EXPECT_EQ(ekzip::HostStringsDestroyedForTesting() - destroyed, 2u);
     EXPECT_EQ(AfxGetModuleState(), host_state);
 }
 
@@ -103,9 +104,9 @@ TEST(DialogExports, TrimRightRemovesTheTrailingRunOfTheSet) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
-        unsigned long long destroyed = ekzip::HostStringsDestroyed();
+        unsigned long long destroyed = ekzip::HostStringsDestroyedForTesting();
         EXPECT_EQ(Taken(ekzipengine_trimright(CekString(c.text), CekString(c.set))), c.trimmed);
-        EXPECT_EQ(ekzip::HostStringsDestroyed() - destroyed, 2u);
+        EXPECT_EQ(ekzip::HostStringsDestroyedForTesting() - destroyed, 2u);
     }
 }
 

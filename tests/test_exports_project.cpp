@@ -2,6 +2,7 @@
 // kind holds, unpacking, deleting listed files, and the module state, wait
 // cursor and host objects on every way out.
 #include "ekzip.h"
+#include "host/test_counters.h"
 #include "platform/platform.h"
 
 #include "support/archive_bytes.h"
@@ -49,10 +50,12 @@ std::vector<std::string> EntriesOf(const std::string& archive) {
 
 // Counts of the host objects destroyed since construction.
 struct HostObjectsDestroyed {
-    unsigned long long strings0 = ekzip::HostStringsDestroyed();
-    unsigned long long lists0 = ekzip::HostListsDestroyed();
-    unsigned long long strings() const { return ekzip::HostStringsDestroyed() - strings0; }
-    unsigned long long lists() const { return ekzip::HostListsDestroyed() - lists0; }
+    unsigned long long strings0 = ekzip::HostStringsDestroyedForTesting();
+    unsigned long long lists0 = ekzip::HostListsDestroyedForTesting();
+    unsigned long long strings() const {
+        return ekzip::HostStringsDestroyedForTesting() - strings0;
+    }
+    unsigned long long lists() const { return ekzip::HostListsDestroyedForTesting() - lists0; }
 };
 
 class ProjectExports : public ::testing::Test {

@@ -1,5 +1,6 @@
 #include "host/cek_string.h"
 #include "host/hard_close.h"
+#include "host/test_counters.h"
 
 #include <gtest/gtest.h>
 
@@ -15,16 +16,16 @@ TEST(HostStrings, TextAndConversionAgree) {
 }
 
 TEST(HostStrings, DestructionsAreCounted) {
-    unsigned long long strings = ekzip::HostStringsDestroyed();
-    unsigned long long lists = ekzip::HostListsDestroyed();
+    unsigned long long strings = ekzip::HostStringsDestroyedForTesting();
+    unsigned long long lists = ekzip::HostListsDestroyedForTesting();
     {
         CekString a("a");
         CekString b = a;
         CStrList list;
         CStrList copy = list;
     }
-    EXPECT_EQ(strings + 2, ekzip::HostStringsDestroyed());
-    EXPECT_EQ(lists + 2, ekzip::HostListsDestroyed());
+    EXPECT_EQ(strings + 2, ekzip::HostStringsDestroyedForTesting());
+    EXPECT_EQ(lists + 2, ekzip::HostListsDestroyedForTesting());
 }
 
 TEST(HostList, GetTextAtGivesTheItemOrAnEmptyText) {
@@ -53,7 +54,7 @@ void CountingHandler() {
 }
 
 TEST(HardClose, CallsTheInstalledHandlerAndCountsEveryCall) {
-    unsigned long long before = ekzip::HardCloseCount();
+    unsigned long long before = ekzip::HardCloseCountForTesting();
     ekzip::HardCloseHandler previous = ekzip::SetHardCloseHandler(CountingHandler);
     ftHardClose();
     ftHardClose();
@@ -61,7 +62,7 @@ TEST(HardClose, CallsTheInstalledHandlerAndCountsEveryCall) {
     EXPECT_EQ(CountingHandler, ekzip::SetHardCloseHandler(nullptr));
     ftHardClose(); // the default does nothing
     EXPECT_EQ(2, handler_calls);
-    EXPECT_EQ(before + 3, ekzip::HardCloseCount());
+    EXPECT_EQ(before + 3, ekzip::HardCloseCountForTesting());
     ekzip::SetHardCloseHandler(previous);
 }
 

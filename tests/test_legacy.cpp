@@ -3,6 +3,7 @@
 #include "engine/ekzip_engine.h"
 #include "format/compressed_file.h"
 #include "host/hard_close.h"
+#include "host/test_counters.h"
 #include "platform/platform.h"
 
 #include "support/file_holder.h"
@@ -229,16 +230,16 @@ TEST_F(Legacy, DatabaseFilesAreStoredAndEachWorkerClosesTheHostsFilesOnce) {
     LegacyEngine writer(CString(archive), 0);
     writer.GetFileList().AddTail(mdf.c_str());
     writer.GetFileList().AddTail(ldf.c_str());
-    unsigned long long closes = ekzip::HardCloseCount();
+    unsigned long long closes = ekzip::HardCloseCountForTesting();
     ASSERT_EQ(writer.DoZip1(), 1);
-    EXPECT_EQ(ekzip::HardCloseCount() - closes, 1u);
+    EXPECT_EQ(ekzip::HardCloseCountForTesting() - closes, 1u);
 
     const std::string dest = scratch / "dest";
     fs::create_directories(dest);
     LegacyEngine reader(CString(archive), 0);
-    closes = ekzip::HardCloseCount();
+    closes = ekzip::HardCloseCountForTesting();
     reader.DoUnzip1(CString(dest));
-    EXPECT_EQ(ekzip::HardCloseCount() - closes, 1u);
+    EXPECT_EQ(ekzip::HardCloseCountForTesting() - closes, 1u);
     EXPECT_EQ(FilesBelow(dest), (std::vector<std::string>{"data.MDF", "log.ldf"}));
 }
 

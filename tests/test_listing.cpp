@@ -2,6 +2,7 @@
 #include "framework/carchive.h"
 #include "framework/cfile.h"
 #include "host/hard_close.h"
+#include "host/test_counters.h"
 
 #include "support/archive_bytes.h"
 #include "support/recorded_events.h"
@@ -164,11 +165,11 @@ TEST_F(ListingTest, ListingTwiceKeepsOneListing) {
 
 TEST_F(ListingTest, LeavesTheEngineAlone) {
     engine.GetFileList().AddTail("kept");
-    unsigned long long closes = ekzip::HardCloseCount();
+    unsigned long long closes = ekzip::HardCloseCountForTesting();
     List(EntryBytes("..\\bad.txt", "x"));
     EXPECT_EQ(engine.GetFilesCount(), 1);
     EXPECT_EQ(engine.GetErrors(), 0);
-    EXPECT_EQ(ekzip::HardCloseCount(), closes);
+    EXPECT_EQ(ekzip::HardCloseCountForTesting(), closes);
 }
 
 CekZipFileAttribute Record(const char* entry_name, uint32_t length, uint32_t compressed) {

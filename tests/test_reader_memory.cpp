@@ -5,6 +5,7 @@
 #include "engine/ekzip_engine.h"
 #include "format/verify.h"
 #include "platform/platform.h"
+#include "platform/test_hooks.h"
 
 #include "support/recorded_events.h"
 #include "support/scratch.h"

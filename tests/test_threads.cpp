@@ -7,6 +7,7 @@
 #include "format/verify.h"
 #include "framework/events.h"
 #include "platform/platform.h"
+#include "platform/test_hooks.h"
 
 #include "support/archive_bytes.h"
 #include "support/file_holder.h"

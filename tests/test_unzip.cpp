@@ -2,6 +2,7 @@
 #include "engine/engine_options.h"
 #include "format/inflate_buffer.h"
 #include "host/hard_close.h"
+#include "host/test_counters.h"
 #include "platform/platform.h"
 
 #include "support/archive_bytes.h"
@@ -312,9 +313,9 @@ TEST_F(UnzipTest, NoMemoryForALaterChunkGivesUpItsFile) {
 
 TEST_F(UnzipTest, HardCloseComesFirstInUnzipAndItsWorker) {
     CekZipEngine engine(Archive(EntryBytes("x.txt", "x")), 0);
-    unsigned long long before = ekzip::HardCloseCount();
+    unsigned long long before = ekzip::HardCloseCountForTesting();
     engine.Unzip(dir / "out");
-    EXPECT_EQ(ekzip::HardCloseCount() - before, 2u);
+    EXPECT_EQ(ekzip::HardCloseCountForTesting() - before, 2u);
 }
 
 // Progress counts the bytes restored, not the compressed bytes read: a file

@@ -9,6 +9,7 @@
 #include "engine/restored_file.h"
 #include "framework/events.h"
 #include "platform/platform.h"
+#include "platform/test_hooks.h"
 
 #include "support/archive_bytes.h"
 #include "support/recorded_events.h"

@@ -9,6 +9,7 @@
 #include "engine/restored_file.h"
 #include "host/exports.h"
 #include "platform/platform.h"
+#include "platform/test_hooks.h"
 
 #include "support/archive_bytes.h"
 #include "support/recorded_events.h"

@@ -6,6 +6,7 @@
 #include "engine/ekzip_engine.h"
 #include "framework/cfile.h"
 #include "host/hard_close.h"
+#include "host/test_counters.h"
 #include "platform/platform.h"
 #include "support/raw_archive.h"
 #include "support/recorded_events.h"
@@ -222,7 +223,7 @@ TEST(Zip, OverwriteQuestionDependsOnAskOverwriteAlone) {
         const std::string archive = dir / "out.ezp";
         WriteFile(archive, "old archive bytes");
         WriteFile(dir / "n.txt", "new");
-        unsigned long long closes = ekzip::HardCloseCount();
+        unsigned long long closes = ekzip::HardCloseCountForTesting();
 
         ASSERT_EQ(ZipPaths(archive, c.mode, {dir / "n.txt"}), 1);
 
@@ -236,10 +237,10 @@ TEST(Zip, OverwriteQuestionDependsOnAskOverwriteAlone) {
         }
         if (c.kept) {
             EXPECT_EQ(ReadFile(archive), "old archive bytes");
-            EXPECT_EQ(ekzip::HardCloseCount() - closes, 1u); // Zip's own, no writer
+            EXPECT_EQ(ekzip::HardCloseCountForTesting() - closes, 1u); // Zip's own, no writer
         } else {
             EXPECT_EQ(Names(ReadRawArchiveFile(archive)), std::vector<std::string>{"n.txt"});
-            EXPECT_EQ(ekzip::HardCloseCount() - closes, 2u); // Zip's and the writer's
+            EXPECT_EQ(ekzip::HardCloseCountForTesting() - closes, 2u); // Zip's and the writer's
         }
     }
 }

@@ -1,10 +1,8 @@
-#include "platform/close_fault.h"
 #include "platform/fuzz_guard.h"
-#include "platform/open_faults.h"
 #include "platform/platform.h"
 #include "platform/posix/deep_path.h"
 #include "platform/posix/errno_cause.h"
-#include "platform/write_budget.h"
+#include "platform/test_hooks.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -166,7 +164,7 @@ bool WriteFile(FileHandle file, const void* buffer, size_t count, FileError& err
     const char* from = static_cast<const char*>(buffer);
     const size_t wanted = count;
     count = WritableBytes(count); // what a test's budget lets through
-    NoteWrittenForTesting(file);
+    NoteFileWritten(file);
     while (count > 0) {
         ssize_t put = write(static_cast<int>(file), from, count);
         if (put < 0 && errno == EINTR)
@@ -232,14 +230,14 @@ bool CloseFile(FileHandle file, FileError& error) {
     if (file == kNoFile)
         return true;
     FileError fault;
-    const bool fails_for_testing = CloseFailsForTesting(file, fault);
+    const bool faulted = CloseFaultFor(file, fault);
     // A close interrupted by a signal has still released the descriptor.
     if (close(static_cast<int>(file)) != 0 && errno != EINTR) {
         error = ErrnoFailure();
         return false;
     }
     error = fault;
-    return !fails_for_testing;
+    return !faulted;
 }
 
 bool RemoveFile(const std::string& path) {

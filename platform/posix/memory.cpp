@@ -1,5 +1,5 @@
-#include "platform/allocation_limit.h"
 #include "platform/platform.h"
+#include "platform/test_hooks.h"
 
 #include <cstdlib>
 

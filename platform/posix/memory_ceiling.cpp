@@ -1,5 +1,7 @@
 // The tests' memory ceiling: a child process under RLIMIT_AS.
-#include "platform/platform.h"
+#include "platform/test_hooks.h"
+
+#if defined(EKZIP_TEST_HOOKS)
 
 #include <cstdio>
 #include <sys/resource.h>
@@ -59,3 +61,5 @@ std::optional<int> RunUnderMemoryCeilingForTesting(size_t extra_bytes, int (*wor
 }
 
 } // namespace ekzip::platform
+
+#endif // EKZIP_TEST_HOOKS

@@ -1,7 +1,7 @@
 #include "platform/fuzz_guard.h"
 #include "platform/platform.h"
 #include "platform/posix/errno_cause.h"
-#include "platform/rename_fault.h"
+#include "platform/test_hooks.h"
 #include "platform/replacing.h"
 
 #include <atomic>

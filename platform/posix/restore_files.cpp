@@ -5,6 +5,7 @@
 #include "platform/platform.h"
 #include "platform/posix/errno_cause.h"
 #include "platform/posix/path_kind.h"
+#include "platform/test_hooks.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -61,6 +62,8 @@ bool CloseWrittenFile(FileHandle file, FileError& error) {
     return true;
 }
 
+#if defined(EKZIP_TEST_HOOKS)
+
 bool MakeFileLinkForTesting(const std::string& target, const std::string& link) {
     GuardFuzzWrite(link, false);
     return symlink(target.c_str(), link.c_str()) == 0;
@@ -69,5 +72,7 @@ bool MakeFileLinkForTesting(const std::string& target, const std::string& link) 
 bool ExchangePathsForTesting(const std::string& a, const std::string& b) {
     return renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_EXCHANGE) == 0;
 }
+
+#endif // EKZIP_TEST_HOOKS
 
 } // namespace ekzip::platform

@@ -8,7 +8,7 @@
 #include "platform/platform.h"
 #include "platform/posix/errno_cause.h"
 #include "platform/posix/folder_guard.h"
-#include "platform/rename_fault.h"
+#include "platform/test_hooks.h"
 #include "platform/replacing.h"
 
 #include <atomic>

@@ -1,9 +1,7 @@
-#include "platform/close_fault.h"
 #include "platform/fuzz_guard.h"
-#include "platform/open_faults.h"
 #include "platform/platform.h"
+#include "platform/test_hooks.h"
 #include "platform/win32/error_cause.h"
-#include "platform/write_budget.h"
 
 #include "platform/win32/windows_api.h"
 
@@ -113,7 +111,7 @@ bool WriteFile(FileHandle file, const void* buffer, size_t count, FileError& err
     const char* from = static_cast<const char*>(buffer);
     const size_t wanted = count;
     count = WritableBytes(count); // what a test's budget lets through
-    NoteWrittenForTesting(file);
+    NoteFileWritten(file);
     while (count > 0) {
         DWORD wanted = static_cast<DWORD>(std::min<size_t>(count, 0x7FFFFFFF));
         DWORD put = 0;
@@ -184,13 +182,13 @@ bool CloseFile(FileHandle file, FileError& error) {
     if (file == kNoFile)
         return true;
     FileError fault;
-    const bool fails_for_testing = CloseFailsForTesting(file, fault);
+    const bool faulted = CloseFaultFor(file, fault);
     if (!CloseHandle(ToHandle(file))) {
         error = LastErrorFailure();
         return false;
     }
     error = fault;
-    return !fails_for_testing;
+    return !faulted;
 }
 
 bool CopyFileReplacing(const std::string& from, const std::string& to) {

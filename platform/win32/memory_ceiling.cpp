@@ -1,4 +1,6 @@
-#include "platform/platform.h"
+#include "platform/test_hooks.h"
+
+#if defined(EKZIP_TEST_HOOKS)
 
 namespace ekzip::platform {
 
@@ -8,3 +10,5 @@ std::optional<int> RunUnderMemoryCeilingForTesting(size_t, int (*)(void*), void*
 }
 
 } // namespace ekzip::platform
+
+#endif // EKZIP_TEST_HOOKS

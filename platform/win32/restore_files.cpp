@@ -3,6 +3,7 @@
 // close. The rename over an existing file is the replacing files' own.
 #include "platform/fuzz_guard.h"
 #include "platform/platform.h"
+#include "platform/test_hooks.h"
 #include "platform/win32/error_cause.h"
 
 #include "platform/win32/windows_api.h"
@@ -74,6 +75,8 @@ bool CloseWrittenFile(FileHandle file, FileError& error) {
     return true;
 }
 
+#if defined(EKZIP_TEST_HOOKS)
+
 bool MakeFileLinkForTesting(const std::string& target, const std::string& link) {
     GuardFuzzWrite(link, false);
     // Developer mode lets a user without privileges make links.
@@ -94,5 +97,7 @@ bool ExchangePathsForTesting(const std::string& a, const std::string& b) {
     }
     return MoveFileExA(aside.c_str(), b.c_str(), 0) != 0;
 }
+
+#endif // EKZIP_TEST_HOOKS
 
 } // namespace ekzip::platform

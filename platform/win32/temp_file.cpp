@@ -3,7 +3,7 @@
 // with it over an old one.
 #include "platform/fuzz_guard.h"
 #include "platform/platform.h"
-#include "platform/rename_fault.h"
+#include "platform/test_hooks.h"
 #include "platform/replacing.h"
 #include "platform/win32/error_cause.h"
 
