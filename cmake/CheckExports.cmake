@@ -2,7 +2,8 @@
 #   cmake -DLIBRARY=<libekzip.so|ekzip.dll> -DDUMP=<nm|objdump> -DFILT=<c++filt>
 #         -P CheckExports.cmake
 # The shared object's dynamic symbols (nm -D) or the DLL's export table
-# (objdump -p) must hold every name below and nothing of the internal layers.
+# (objdump -p) must hold every name below, nothing of the internal layers
+# and none of the tests' hooks and counters, whose names end in ForTesting.
 
 cmake_minimum_required(VERSION 3.25)
 
@@ -98,6 +99,9 @@ foreach(name IN LISTS required)
   endif()
 endforeach()
 foreach(symbol IN LISTS exported)
+  if(symbol MATCHES "ForTesting")
+    string(APPEND problems "  test-only: ${symbol}\n")
+  endif()
   foreach(namespace IN LISTS forbidden)
     string(FIND "${symbol}" "${namespace}::" at)
     if(NOT at EQUAL -1)

@@ -4,8 +4,8 @@
 # own ekzip tool then packs and lists an archive too. Called by ctest with
 # -DBUILD_DIR, -DSOURCE_DIR, -DWORK_DIR, -DGENERATOR and optionally -DCONFIG,
 # -DTOOLCHAIN, -DCXX, -DSANITIZE, -DEMULATOR, -DEXE_SUFFIX, and for a package
-# -DPACKAGE, -DCPACK, -DLIBDIR, -DPROJECT_ROOT (the source tree, for DEB), -DOBJDUMP
-# (for ZIP).
+# -DPACKAGE, -DCPACK, -DLIBDIR, -DPROJECT_ROOT (the source tree), -DOBJDUMP (for
+# ZIP) and -DNM (for DEB).
 cmake_minimum_required(VERSION 3.25)
 
 set(expected "mode 8, files 1, zip 1, entries 1, first hello.txt")
@@ -41,9 +41,17 @@ function(lint_debs)
   endforeach()
 endfunction()
 
+# expect_no_test_hooks LIBRARY DUMP: the library built for a package holds
+# none of the tests' hooks and counters.
+function(expect_no_test_hooks library dump)
+  run(${CMAKE_COMMAND} -DLIBRARY=${library} -DDUMP=${dump}
+      -P ${PROJECT_ROOT}/cmake/CheckNoTestHooks.cmake)
+endfunction()
+
 # unpack_package: makes the package with cpack and unpacks it; sets prefix
-# to the folder that holds its bin/, include/ and lib/. The Debian packages
-# come from a packager's build of the source, optimized and installed under
+# to the folder that holds its bin/, include/ and lib/. Both packages come
+# from a build of the source as it ships, optimized and without the tests
+# and their hooks; the Debian ones from a packager's build installed under
 # /usr, so that the library lands in the multiarch folder.
 macro(unpack_package)
   file(MAKE_DIRECTORY ${WORK_DIR}/unpacked)
@@ -52,6 +60,7 @@ macro(unpack_package)
     run(${CMAKE_COMMAND} -S ${PROJECT_ROOT} -B ${deb_build} -G ${GENERATOR}
         -DCMAKE_INSTALL_PREFIX=/usr -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=${CXX})
     run(${CMAKE_COMMAND} --build ${deb_build})
+    expect_no_test_hooks(${deb_build}/libekzip.so ${NM})
     run(${CMAKE_COMMAND} -E chdir ${deb_build} ${CPACK} -G DEB -B ${WORK_DIR}/package)
     file(GLOB made ${WORK_DIR}/package/*.deb)
     list(TRANSFORM made REPLACE ".*/([^/_]+)_[^/]*$" "\\1" OUTPUT_VARIABLE names)
@@ -70,8 +79,12 @@ macro(unpack_package)
       message(FATAL_ERROR "the packages put the library in ${LIBDIR}, not the multiarch folder")
     endif()
   else()
-    run(${CPACK} -G ${PACKAGE} --config ${BUILD_DIR}/CPackConfig.cmake -C ${CONFIG}
-        -B ${WORK_DIR}/package)
+    set(zip_build ${WORK_DIR}/zip-build)
+    run(${CMAKE_COMMAND} -S ${PROJECT_ROOT} -B ${zip_build} -G ${GENERATOR}
+        -DCMAKE_TOOLCHAIN_FILE=${TOOLCHAIN} -DCMAKE_BUILD_TYPE=Release)
+    run(${CMAKE_COMMAND} --build ${zip_build})
+    expect_no_test_hooks(${zip_build}/bin/ekzip.dll ${OBJDUMP})
+    run(${CMAKE_COMMAND} -E chdir ${zip_build} ${CPACK} -G ${PACKAGE} -B ${WORK_DIR}/package)
     file(GLOB made ${WORK_DIR}/package/*.zip)
     list(LENGTH made count)
     if(NOT count EQUAL 1)
