@@ -2,7 +2,6 @@
 #include "platform/platform.h"
 #include "platform/test_hooks.h"
 #include "platform/replacing.h"
-#include "platform/test_hooks.h"
 #include "platform/win32/error_cause.h"
 
 #include "platform/win32/windows_api.h"
