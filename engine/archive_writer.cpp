@@ -313,7 +313,8 @@ void ArchiveWriter::DeliverItem(PackBatch& batch, PackItem& item) {
     }
     // The work block grows in list order, as in a serial run, so that a
     // shortage of memory ends the run or cuts the pieces at the same file.
-    uint32_t piece = item.wanted;
+    // A file in flight when the limit fell is cut by the limit it meets.
+    uint32_t piece = std::min(item.wanted, piece_limit_);
     if (piece > 0 && !block_.Fit(piece, piece_limit_)) {
         failed_path_ = item.path.str();
         return;

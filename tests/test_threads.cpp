@@ -293,25 +293,44 @@ TEST_P(ThreadsPack, HostSeesTheSameRunForAnyThreadCount) {
     }
 }
 
+// A work block that cannot be had whole ends the run or cuts the pieces at
+// the same file as on one thread, also in the files in flight behind one
+// that lowered the piece limit.
 TEST(Threads, ShortMemoryEndsOrCutsTheRunAtTheSameFile) {
+    constexpr size_t kHalfBlock = 524288 + 524820;
+    constexpr size_t kFullBlock = MiB + 1049632;
+    struct File {
+        const char* name;
+        size_t size;
+    };
     struct Case {
+        const char* what;
+        std::vector<File> files;
         size_t ceiling;
         int result;
     };
+    const std::vector<File> one_piece = {
+        {"a-small.txt", 24}, {"b-large.bin", 600 * 1024}, {"c-after.txt", 3000}};
+    const std::vector<File> whole_then_between = {
+        {"a-one-chunk.bin", MiB}, {"b-between.bin", 700 * 1024}, {"c-small.txt", 100}};
     const Case cases[] = {
-        {1000, 0},            // no block for the second file: the run gives up there
-        {524288 + 524820, 1}, // a block of half a chunk: the large file is cut smaller
+        {"no block for the second file", one_piece, 1000, 0},
+        {"half a chunk cuts the large file", one_piece, kHalfBlock, 1},
+        {"a file of one chunk cut, then one between the limits", whole_then_between, kFullBlock - 1,
+         1},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.ceiling);
+        SCOPED_TRACE(c.what);
         ScratchDir dir;
-        WriteFile(dir / "tree/a-small.txt", "fits under every ceiling");
-        WriteFile(dir / "tree/b-large.bin", RandomBytes(600 * 1024, 10));
-        WriteFile(dir / "tree/c-after.txt", std::string(3000, 'c'));
+        unsigned seed = 10;
+        for (const File& file : c.files)
+            WriteFile(dir / ("tree/" + std::string(file.name)),
+                      file.size < 4096 ? std::string(file.size, 'c')
+                                       : RandomBytes(file.size, ++seed));
         AllocationLimit ceiling(c.ceiling);
         const ZipRun serial = ZipWithThreads(dir, 1, ModeRelativePaths | ModeShowMessages, false);
         ASSERT_EQ(serial.result, c.result);
-        for (unsigned threads : {2u, 16u}) {
+        for (unsigned threads : {2u, 4u, 16u}) {
             SCOPED_TRACE(threads);
             const ZipRun run =
                 ZipWithThreads(dir, threads, ModeRelativePaths | ModeShowMessages, false);
