@@ -18,6 +18,7 @@
 #include "platform/platform.h"
 
 #include <algorithm>
+#include <new>
 #include <optional>
 
 namespace ekzip::engine {
@@ -84,6 +85,7 @@ ArchiveWriter::ArchiveWriter(CFile& archive, uint64_t files_total, uint64_t byte
 }
 
 bool ArchiveWriter::Add(Listed kind, CString path, std::string entry_name, const char* reason) {
+    GoOnAloneIfShort();
     if (!failed_path_.empty())
         return false;
     PackItem item;
@@ -94,7 +96,10 @@ bool ArchiveWriter::Add(Listed kind, CString path, std::string entry_name, const
     item.entry_name = std::move(entry_name);
     item.reason = reason;
     if (!pipeline_) {
-        DeliverItem(batch_, item);
+        if (item.kind == PackItem::Kind::kWholeFile)
+            StoreHere(item.path, item.entry_name);
+        else
+            DeliverItem(batch_, item);
         return failed_path_.empty();
     }
     if (item.kind != PackItem::Kind::kWholeFile) {
@@ -129,6 +134,22 @@ void ArchiveWriter::DeliverEverything() {
     delivering_ = true;
     pipeline_->Finish([this](BatchJob& job) { DeliverBatch(job.batch); });
     delivering_ = false;
+    GoOnAloneIfShort();
+}
+
+void ArchiveWriter::GoOnAloneIfShort() {
+    if (!short_of_memory_ || !pipeline_)
+        return;
+    // Whatever is gathered goes too, so that every item set aside has been
+    // through a worker.
+    SubmitBatch();
+    pipeline_->Finish([this](BatchJob& job) { DeliverBatch(job.batch); });
+    pipeline_.reset();
+    spares_.Clear();
+    std::deque<PackBatch> set_aside = std::move(set_aside_);
+    set_aside_.clear();
+    for (PackBatch& batch : set_aside)
+        DeliverBatch(batch);
 }
 
 bool ArchiveWriter::InFlight(const platform::FileId& id) const {
@@ -227,10 +248,16 @@ void ArchiveWriter::AddToBatch(PackItem item, uint64_t bytes) {
 void ArchiveWriter::SubmitBatch() {
     if (batch_.items.empty())
         return;
-    if (batch_input_ > 0 && batch_.input.capacity() < InputRoom(batch_, batch_input_))
-        batch_.input = spares_.Take(InputRoom(batch_, batch_input_));
-    if (batch_output_ > 0)
-        batch_.output = spares_.Take(batch_output_);
+    try {
+        if (batch_input_ > 0 && batch_.input.capacity() < InputRoom(batch_, batch_input_))
+            batch_.input = spares_.Take(InputRoom(batch_, batch_input_));
+        if (batch_output_ > 0)
+            batch_.output = spares_.Take(batch_output_);
+    } catch (const std::bad_alloc&) {
+        // The worker asks for what it needs, and whatever it cannot have is
+        // done again here once the run goes on alone.
+        short_of_memory_ = true;
+    }
     size_t cost = JobCost(batch_, batch_bytes_);
     PackBatch batch = std::move(batch_);
     batch_ = NewBatch();
@@ -256,68 +283,82 @@ void ArchiveWriter::ReuseFrom(const PreviousArchive* previous) {
 }
 
 void ArchiveWriter::DeliverBatch(PackBatch& batch) {
+    if (!set_aside_.empty()) {
+        // Its turn comes once the workers are gone: everything after it too.
+        set_aside_.push_back(std::move(batch));
+        return;
+    }
     const bool was_delivering = delivering_;
     delivering_ = true;
-    for (PackItem& item : batch.items) {
+    for (; batch.delivered < batch.items.size(); ++batch.delivered) {
         if (!failed_path_.empty())
             break; // the run gives up: nothing after the failed piece is written
-        DeliverItem(batch, item);
+        PackItem& item = batch.items[batch.delivered];
+        if (!DeliverItem(batch, item)) {
+            delivering_ = was_delivering;
+            set_aside_.push_back(std::move(batch));
+            return;
+        }
         CountDelivered(item.file_id);
     }
     delivering_ = was_delivering;
     spares_.GiveBack(std::move(batch.output), false);
 }
 
-void ArchiveWriter::DeliverItem(PackBatch& batch, PackItem& item) {
+bool ArchiveWriter::DeliverItem(PackBatch& batch, PackItem& item) {
     switch (item.kind) {
     case PackItem::Kind::kNote:
         ReportNote(item.path, item.reason);
         FileDone();
-        return;
+        return true;
     case PackItem::Kind::kUnstorableName:
         ReportUnstorableName(mode_, item.path, item.reason);
         FileDone();
-        return;
+        return true;
     case PackItem::Kind::kLeftOut:
         ReportLeftOut(mode_, item.path, "error code = " + std::to_string(item.failure.cause),
                       item.failure.cause, platform::DescribeOpenFailure(item.failure));
         FileDone();
-        return;
+        return true;
     case PackItem::Kind::kFileEnd:
         if (item.changed)
             ReportChanged(mode_, item.path);
         FileDone();
-        return;
+        return true;
     case PackItem::Kind::kEmptyEntry:
         archive_.Write(item.header.data(), item.header.size());
-        return;
+        return true;
     case PackItem::Kind::kStoreInTurn:
         StoreHere(item.path, item.entry_name);
-        return;
+        return true;
     case PackItem::Kind::kWholeFile:
-        if (!pipeline_) {
-            StoreHere(item.path, item.entry_name);
-            return;
-        }
-        break;
     case PackItem::Kind::kPiece:
         break;
     }
     if (item.outcome == PackItem::Outcome::kOpenFailed) {
         ReportOpenFailure(item.path, item.failure);
-        return;
+        return true;
     }
     if (item.outcome == PackItem::Outcome::kStoreHere) {
         StoreHere(item.path, item.entry_name);
-        return;
+        return true;
+    }
+    if (item.outcome == PackItem::Outcome::kOutOfMemory && pipeline_) {
+        short_of_memory_ = true;
+        return false;
     }
     // The work block grows in list order, as in a serial run, so that a
     // shortage of memory ends the run or cuts the pieces at the same file.
-    // A file in flight when the limit fell is cut by the limit it meets.
+    // Beside the workers only a block that needs no halving is taken; the
+    // rest waits until the run goes on alone, as one thread has it.
     uint32_t piece = std::min(item.wanted, piece_limit_);
+    if (piece > 0 && pipeline_ && !block_.TryFit(piece, piece_limit_)) {
+        short_of_memory_ = true;
+        return false;
+    }
     if (piece > 0 && !block_.Fit(piece, piece_limit_)) {
         failed_path_ = item.path.str();
-        return;
+        return true;
     }
     if (piece < item.wanted) {
         // The piece limit fell. A whole file is stored here, cut as a serial
@@ -326,13 +367,16 @@ void ArchiveWriter::DeliverItem(PackBatch& batch, PackItem& item) {
             StoreHere(item.path, item.entry_name);
         else
             failed_path_ = item.path.str();
-        return;
+        return true;
     }
     if (item.outcome == PackItem::Outcome::kReadFailed)
         std::rethrow_exception(item.read_error);
-    if (item.outcome == PackItem::Outcome::kCompressFailed) {
-        failed_path_ = item.path.str();
-        return;
+    if (item.outcome == PackItem::Outcome::kOutOfMemory) {
+        if (item.kind == PackItem::Kind::kWholeFile)
+            StoreHere(item.path, item.entry_name);
+        else
+            StorePieceHere(batch, item);
+        return true;
     }
     archive_.Write(item.header.data(), item.header.size());
     if (item.payload_size > 0)
@@ -341,11 +385,33 @@ void ArchiveWriter::DeliverItem(PackBatch& batch, PackItem& item) {
         progress_.bytes_done += item.input_size;
         Report(item.path.str());
     }
-    if (item.kind != PackItem::Kind::kWholeFile)
+    if (item.kind == PackItem::Kind::kWholeFile) {
+        if (item.changed)
+            ReportChanged(mode_, item.path);
+        FileDone();
+    }
+    return true;
+}
+
+// A piece a worker could not compress, compressed here from the bytes the
+// calling thread read into the batch, as StoreSerially does.
+void ArchiveWriter::StorePieceHere(const PackBatch& batch, const PackItem& item) {
+    EncodedPiece encoded;
+    if (!EncodeHere(batch.input.data() + item.input_begin, item.input_size, item.entry_name,
+                    encoded)) {
+        failed_path_ = item.path.str();
         return;
-    if (item.changed)
-        ReportChanged(mode_, item.path);
-    FileDone();
+    }
+    WritePiece(archive_, encoded);
+    progress_.bytes_done += item.input_size;
+    Report(item.path.str());
+}
+
+bool ArchiveWriter::EncodeHere(const unsigned char* input, uint32_t length, const std::string& name,
+                               EncodedPiece& encoded) {
+    return reuse_.Reuse(name, input, length, block_.output(), block_.output_size(), encoded) ||
+           EncodePiece(deflater_, input, length, name, block_.output(), block_.output_size(),
+                       encoded) == Z_OK;
 }
 
 ArchiveWriter::Stored ArchiveWriter::StoreFile(CFile& source, const std::string& entry_name,
@@ -383,9 +449,8 @@ void ArchiveWriter::WritePieceInTurn(const EncodedPiece& piece, const std::strin
 
 ArchiveWriter::Stored ArchiveWriter::StoreSerially(CFile& source, const std::string& entry_name,
                                                    const std::string& listed_path, uint64_t length,
-                                                   uint64_t& read) {
-    uint64_t remaining = length;
-    for (uint32_t index = 0; remaining > 0; ++index) {
+                                                   uint64_t& read, uint32_t index) {
+    for (uint64_t remaining = length - read; remaining > 0; ++index) {
         uint32_t piece = static_cast<uint32_t>(std::min<uint64_t>(remaining, piece_limit_));
         if (!block_.Fit(piece, piece_limit_))
             return Stored::kNoMemory;
@@ -403,10 +468,7 @@ ArchiveWriter::Stored ArchiveWriter::StoreSerially(CFile& source, const std::str
         }
         std::string name = piece == length ? entry_name : format::ChunkName(entry_name, index);
         EncodedPiece encoded;
-        if (!reuse_.Reuse(name, block_.input(), got, block_.output(), block_.output_size(),
-                          encoded) &&
-            EncodePiece(deflater_, block_.input(), got, name, block_.output(), block_.output_size(),
-                        encoded) != Z_OK)
+        if (!EncodeHere(block_.input(), got, name, encoded))
             return Stored::kNoMemory; // the compressor could not get its own memory
         WritePiece(archive_, encoded);
         progress_.bytes_done += got;
@@ -419,13 +481,28 @@ ArchiveWriter::Stored ArchiveWriter::StoreSerially(CFile& source, const std::str
 }
 
 // The same pieces as the serial path, read here in order and compressed by
-// the workers; each is written when its turn comes.
+// the workers; each is written when its turn comes. Short of memory, the
+// rest of the file, and of the run, is stored as one thread stores it.
 ArchiveWriter::Stored ArchiveWriter::StoreInParallel(CFile& source, const std::string& entry_name,
                                                      const std::string& listed_path,
                                                      uint64_t length, uint64_t& read) {
     SubmitBatch();
-    uint64_t remaining = length;
-    for (uint32_t index = 0; remaining > 0 && failed_path_.empty(); ++index) {
+    // The pieces are cut by the piece limit that the serial run has at this
+    // file: the block grows for the first piece before any is read.
+    const uint32_t first = static_cast<uint32_t>(std::min<uint64_t>(length, piece_limit_));
+    if (first > block_.input_size()) {
+        DeliverEverything();
+        if (!failed_path_.empty())
+            return Stored::kNoMemory;
+        if (pipeline_ && !block_.TryFit(first, piece_limit_)) {
+            short_of_memory_ = true;
+            GoOnAloneIfShort();
+        }
+    }
+    uint32_t index = 0;
+    for (uint64_t remaining = length; remaining > 0 && failed_path_.empty(); ++index) {
+        if (!pipeline_)
+            return StoreSerially(source, entry_name, listed_path, length, read, index);
         uint32_t piece = static_cast<uint32_t>(std::min<uint64_t>(remaining, piece_limit_));
         PackItem item;
         item.kind = PackItem::Kind::kPiece;
@@ -437,7 +514,8 @@ ArchiveWriter::Stored ArchiveWriter::StoreInParallel(CFile& source, const std::s
                             [this](BatchJob& done) { DeliverBatch(done.batch); });
         if (!failed_path_.empty())
             break;
-        batch_.input = spares_.Take(room);
+        if (!TakeInput(room)) // the run went on alone: from this piece on, as one thread
+            return StoreSerially(source, entry_name, listed_path, length, read, index);
         uint32_t got = ReadPiece(source, batch_.input.data(), piece);
         read += got;
         if (got == 0) {
@@ -459,6 +537,20 @@ ArchiveWriter::Stored ArchiveWriter::StoreInParallel(CFile& source, const std::s
     return failed_path_.empty() ? Stored::kStored : Stored::kNoMemory;
 }
 
+bool ArchiveWriter::TakeInput(size_t room) {
+    GoOnAloneIfShort();
+    if (!pipeline_)
+        return false;
+    try {
+        batch_.input = spares_.Take(room);
+        return true;
+    } catch (const std::bad_alloc&) {
+        short_of_memory_ = true;
+        GoOnAloneIfShort();
+        return false;
+    }
+}
+
 void ArchiveWriter::FileDone() {
     ++progress_.files_done;
 }
@@ -467,6 +559,7 @@ ArchiveWriter::Stored ArchiveWriter::Finish() {
     if (pipeline_) {
         SubmitBatch();
         pipeline_->Finish([this](BatchJob& job) { DeliverBatch(job.batch); });
+        GoOnAloneIfShort();
     }
     if (!failed_path_.empty())
         return Stored::kNoMemory;
@@ -479,6 +572,7 @@ ArchiveWriter::Stored ArchiveWriter::Finish() {
 
 void ArchiveWriter::GiveUp() {
     pipeline_.reset();
+    set_aside_.clear();
     block_.Release();
     progress_.finished = true;
     Report("");

@@ -2,7 +2,9 @@
 // With one thread, one compressor and one work block serve the whole run;
 // the piece limit starts at ChunkSize and only falls, when memory runs
 // short. With more, pieces are compressed side by side and written in the
-// same order, so the archive is byte for byte the one-thread archive.
+// same order, so the archive is byte for byte the one-thread archive. When
+// memory runs short beside the workers, they go and the run goes on alone
+// from the item that could not be had, as one thread would.
 #pragma once
 
 #include "engine/buffered_output.h"
@@ -15,6 +17,7 @@
 #include "framework/ui.h"
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
@@ -88,18 +91,35 @@ private:
     void AddToBatch(PackItem item, uint64_t bytes);
     void SubmitBatch();
     void SubmitDone(PackItem item);
+    // Sets the batch aside, from the item at hand on, when an item can only
+    // be dealt with once the run goes on alone; so is every batch after it.
     void DeliverBatch(PackBatch& batch);
-    void DeliverItem(PackBatch& batch, PackItem& item);
+    // False when the item needs the run alone: it is left as it is.
+    bool DeliverItem(PackBatch& batch, PackItem& item);
+    void StorePieceHere(const PackBatch& batch, const PackItem& item);
+    // Compresses a piece with this thread's compressor into the work block's
+    // output area, or takes it from the previous archive; false when the
+    // compressor could not get its memory.
+    bool EncodeHere(const unsigned char* input, uint32_t length, const std::string& name,
+                    EncodedPiece& encoded);
     void ReportOpenFailure(const CString& path, const platform::FileError& failure);
     PackBatch NewBatch();
-    // Both add the bytes they read to read.
+    // Both add the bytes they read to read. StoreSerially starts at the
+    // piece of index, the read bytes before it stored already.
     Stored StoreSerially(CFile& source, const std::string& entry_name,
-                         const std::string& listed_path, uint64_t length, uint64_t& read);
+                         const std::string& listed_path, uint64_t length, uint64_t& read,
+                         uint32_t index = 0);
     Stored StoreInParallel(CFile& source, const std::string& entry_name,
                            const std::string& listed_path, uint64_t length, uint64_t& read);
     void Report(const std::string& listed_path);
     // Delivers every job in flight, so that nothing is open on a worker.
     void DeliverEverything();
+    // Once memory ran short beside the workers: delivers what is in flight,
+    // lets the workers and the spare buffers go, then delivers what was set
+    // aside. The rest of the run is the one-thread run.
+    void GoOnAloneIfShort();
+    // Takes the input of the next piece; false when the run went on alone.
+    bool TakeInput(size_t room);
     // Whether the file of this identity is in flight; counts it in, or out
     // once its item is delivered.
     bool InFlight(const platform::FileId& id) const;
@@ -120,7 +140,9 @@ private:
     uint64_t batch_bytes_ = 0;                 // what the next job is expected to cost
     uint64_t batch_input_ = 0;                 // its largest file
     uint64_t batch_output_ = 0;                // the streams of its files at most
-    bool delivering_ = false; // jobs are being delivered: this is the turn of the one at hand
+    bool delivering_ = false;      // jobs are being delivered: this is the turn of the one at hand
+    bool short_of_memory_ = false; // beside the workers: the run is to go on alone
+    std::deque<PackBatch> set_aside_; // delivered once the workers are gone, in order
     struct FileIdHash {
         size_t operator()(const platform::FileId& id) const {
             return std::hash<uint64_t>()(id.inode ^ (id.device << 40));

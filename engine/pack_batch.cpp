@@ -7,6 +7,7 @@
 #include "format/entry.h"
 #include "framework/cfile.h"
 
+#include <algorithm>
 #include <new>
 #include <zlib.h>
 
@@ -34,7 +35,7 @@ void Encode(PackBatch& batch, PackItem& item, const unsigned char* input, uint32
         batch.output.Reserve(batch.output_used + bound, batch.output_used) + batch.output_used;
     uint32_t produced = static_cast<uint32_t>(bound);
     if (deflater.Compress(out, produced, input, length) != Z_OK) {
-        item.outcome = PackItem::Outcome::kCompressFailed;
+        item.outcome = PackItem::Outcome::kOutOfMemory;
         return;
     }
     FrameEntry(batch, item, length, produced);
@@ -119,6 +120,10 @@ void PackItems(PackBatch& batch, format::Deflater& deflater) {
                 PackWholeFile(batch, item, deflater);
             else if (item.kind == PackItem::Kind::kPiece)
                 ReuseOrEncode(batch, item, item.input_begin, item.input_size, deflater);
+        } catch (const std::bad_alloc&) {
+            // Only this worker's memory ran short: the calling thread does
+            // the item again as one thread would, with its own work block.
+            item.outcome = PackItem::Outcome::kOutOfMemory;
         } catch (...) {
             item.outcome = PackItem::Outcome::kReadFailed;
             item.read_error = std::current_exception();
@@ -132,6 +137,11 @@ void PackItems(PackBatch& batch, format::Deflater& deflater) {
 void PackBatchItems(PackBatch& batch, format::Deflater& deflater) {
     batch.output_used = 0;
     PackItems(batch, deflater);
+    if (std::any_of(batch.items.begin(), batch.items.end(), [](const PackItem& item) {
+            return item.kind == PackItem::Kind::kPiece &&
+                   item.outcome == PackItem::Outcome::kOutOfMemory;
+        }))
+        return; // the piece's bytes are read once: the calling thread compresses them
     // What waits for its turn is only the streams: more jobs can then be
     // compressed at once within the same bytes in flight.
     if (batch.spares)

@@ -37,11 +37,12 @@ struct PackItem {
     };
     // What the worker made of a kWholeFile or kPiece.
     enum class Outcome {
-        kEntry,          // header, and payload_size bytes at payload_begin in the output
-        kOpenFailed,     // failure holds why
-        kStoreHere,      // locked or grown past one piece: the calling thread stores it
-        kCompressFailed, // the compressor had no memory
-        kReadFailed,     // read_error holds the file's exception
+        kEntry,       // header, and payload_size bytes at payload_begin in the output
+        kOpenFailed,  // failure holds why
+        kStoreHere,   // locked or grown past one piece: the calling thread stores it
+        kOutOfMemory, // no memory for its buffers or its compressor: the calling thread
+                      // does it alone; a piece's bytes stay in the batch's input
+        kReadFailed,  // read_error holds the file's exception
     };
 
     Kind kind = Kind::kWholeFile;
@@ -79,6 +80,7 @@ struct PackBatch {
     // Entries to copy where they hold a piece's bytes; the input then has
     // room for each piece twice and a byte, to inflate the entry beside it.
     const PreviousArchive* previous = nullptr;
+    size_t delivered = 0; // items the calling thread has dealt with
 };
 
 // The input room a piece of length bytes takes in a batch.

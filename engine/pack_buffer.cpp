@@ -131,4 +131,12 @@ void SpareBuffers::GiveBack(PackBuffer buffer, bool keep_memory) {
         spares_.push_back(std::move(buffer));
 }
 
+void SpareBuffers::Clear() {
+    std::vector<PackBuffer> released;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        released.swap(spares_);
+    }
+}
+
 } // namespace ekzip::engine

@@ -67,6 +67,8 @@ public:
     PackBuffer Take(size_t size);
     // keep_memory: the buffer is worth keeping filled, an input.
     void GiveBack(PackBuffer buffer, bool keep_memory);
+    // Releases every spare: their pages and addresses go back to the system.
+    void Clear();
 
 private:
     std::mutex mutex_;

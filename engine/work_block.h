@@ -30,6 +30,10 @@ public:
     // to kSmallestFallbackBlock. False when even that fails; the block is
     // gone then.
     bool Fit(uint32_t& piece, uint32_t& piece_limit);
+    // The block Fit would make first, taken while the old one is still
+    // held, so that a failure changes nothing: false where Fit would have
+    // had to halve, or where only freeing the old block first leaves room.
+    bool TryFit(uint32_t piece, uint32_t piece_limit);
     void Release();
 
     unsigned char* input() const { return block_; }
@@ -38,6 +42,10 @@ public:
     uint32_t output_size() const { return output_size_; }
 
 private:
+    // The input size Fit tries first for piece.
+    uint32_t FirstTry(uint32_t piece, uint32_t piece_limit) const;
+    void Take(void* block, uint32_t input, uint32_t output);
+
     unsigned char* block_ = nullptr;
     uint32_t input_size_ = 0;  // d
     uint32_t output_size_ = 0; // u

@@ -294,8 +294,8 @@ TEST_P(ThreadsPack, HostSeesTheSameRunForAnyThreadCount) {
 }
 
 // A work block that cannot be had whole ends the run or cuts the pieces at
-// the same file as on one thread, also in the files in flight behind one
-// that lowered the piece limit.
+// the same file as on one thread: files of one piece and files of chunks,
+// and the files in flight behind one that lowered the piece limit.
 TEST(Threads, ShortMemoryEndsOrCutsTheRunAtTheSameFile) {
     constexpr size_t kHalfBlock = 524288 + 524820;
     constexpr size_t kFullBlock = MiB + 1049632;
@@ -311,11 +311,18 @@ TEST(Threads, ShortMemoryEndsOrCutsTheRunAtTheSameFile) {
     };
     const std::vector<File> one_piece = {
         {"a-small.txt", 24}, {"b-large.bin", 600 * 1024}, {"c-after.txt", 3000}};
+    const std::vector<File> chunks = {{"a-small.txt", 24},
+                                      {"b-chunks.bin", 3 * MiB + 5},
+                                      {"c-between.bin", 700 * 1024},
+                                      {"d-after.txt", 3000}};
     const std::vector<File> whole_then_between = {
         {"a-one-chunk.bin", MiB}, {"b-between.bin", 700 * 1024}, {"c-small.txt", 100}};
     const Case cases[] = {
         {"no block for the second file", one_piece, 1000, 0},
         {"half a chunk cuts the large file", one_piece, kHalfBlock, 1},
+        {"no block for the file of chunks", chunks, 1000, 0},
+        {"half a chunk cuts a file of chunks and the one after", chunks, kFullBlock - 1, 1},
+        {"a quarter of a chunk", chunks, kHalfBlock - 1, 1},
         {"a file of one chunk cut, then one between the limits", whole_then_between, kFullBlock - 1,
          1},
     };
@@ -495,9 +502,11 @@ TEST(Threads, AWorkerThatCannotStartLeavesTheRunOfFewerThreads) {
 }
 
 // Under a real ceiling on the address space many threads' stacks cannot
-// all be had. The process lives on: each run ends as a run of fewer threads
-// would, or, when memory runs out beside the stacks, with the framework's
-// memory exception, the old archive whole and no temporary file beside it.
+// all be had, nor every worker's buffers. The process lives on: packing
+// goes on with fewer threads, or alone, and gives the serial archive; an
+// unzip ends as a run of fewer threads would, or, when memory runs out
+// beside the stacks, with the framework's memory exception. Either way no
+// temporary file is left beside the archive.
 TEST(Threads, ManyThreadsUnderAnAddressSpaceCeilingEndAsFewerWould) {
     struct Context {
         std::string tree;
@@ -521,15 +530,13 @@ TEST(Threads, ManyThreadsUnderAnAddressSpaceCeilingEndAsFewerWould) {
                 ekzip::SetThreadCount(zip, 64);
                 zip.AddFile(CString(c.tree.c_str()), 1);
                 const int zipped = zip.Zip();
-                // Out of memory beside the stacks: Zip's own result for it,
-                // with the old archive whole.
-                if (zipped == 0)
-                    return ReadFile(c.archive) == "old archive" ? 12 : 4;
-                if (zipped != 1 || ReadFile(c.archive) != c.expected)
+                if (zipped != 1)
+                    return 4;
+                if (ReadFile(c.archive) != c.expected)
                     return 1;
             } catch (CMemoryException* e) {
                 e->Delete();
-                return ReadFile(c.archive) == "old archive" ? 10 : 2;
+                return 2;
             }
             try {
                 CekZipEngine unzip(c.archive.c_str(), ModeRelativePaths);
@@ -545,11 +552,58 @@ TEST(Threads, ManyThreadsUnderAnAddressSpaceCeilingEndAsFewerWould) {
         &context);
     if (!result)
         GTEST_SKIP() << "no memory ceiling in this build";
-    EXPECT_TRUE(*result == 0 || *result >= 10) << *result;
+    EXPECT_TRUE(*result == 0 || *result == 11) << *result;
     for (const std::string& name : FilesBelow(dir.path()))
         EXPECT_EQ(name.find(platform::kReplacementSuffix), std::string::npos) << name;
 }
 
+// A file of chunks under ever lower ceilings on the address space: on four
+// threads Zip gives what it gives on one, and the same archive, byte for
+// byte, whether the workers' memory ran short or not.
+TEST(Threads, AFileOfChunksUnderAnAddressSpaceCeilingPacksAsOnOneThread) {
+    struct Context {
+        std::string tree;
+        std::string archives[2]; // on one thread, on four
+    };
+    ScratchDir dir;
+    ScriptedUi ui;
+    WriteFile(dir / "tree/a-small.txt", "before the file of chunks");
+    WriteFile(dir / "tree/b-chunks.bin", RandomBytes(3 * MiB, 3));
+    WriteFile(dir / "tree/c-after.txt", std::string(5000, 'c'));
+    Context context{dir / "tree" + platform::kPathSeparator, {dir / "t1.ekz", dir / "t4.ekz"}};
+    for (size_t extra : {2u, 4u, 8u, 16u, 32u}) {
+        SCOPED_TRACE(extra);
+        for (const std::string& archive : context.archives)
+            WriteFile(archive, "old archive");
+        // Each run's Zip result, or 2 for the memory exception, as a digit.
+        std::optional<int> results = platform::RunUnderMemoryCeilingForTesting(
+            extra * MiB,
+            [](void* opaque) {
+                const Context& c = *static_cast<Context*>(opaque);
+                int results = 0;
+                for (unsigned run = 0; run < 2; ++run) {
+                    int result = 2;
+                    try {
+                        CekZipEngine zip(c.archives[run].c_str(), ModeRelativePaths);
+                        ekzip::SetThreadCount(zip, run == 0 ? 1 : 4);
+                        zip.AddFile(CString(c.tree.c_str()), 1);
+                        result = zip.Zip();
+                    } catch (CMemoryException* e) {
+                        e->Delete();
+                    } catch (...) {
+                        return 99;
+                    }
+                    results = results * 10 + result;
+                }
+                return results;
+            },
+            &context);
+        if (!results)
+            GTEST_SKIP() << "no memory ceiling in this build";
+        EXPECT_EQ(*results / 10, *results % 10) << *results;
+        EXPECT_TRUE(ReadFile(context.archives[0]) == ReadFile(context.archives[1]));
+    }
+}
 } // namespace
 
 namespace {

@@ -81,6 +81,27 @@ TEST(WorkBlock, HalvesThePieceLimitWhenMemoryIsShort) {
     EXPECT_EQ(limit, 524288u);
 }
 
+// TryFit takes the block Fit would take first, or changes nothing: the old
+// block stays, and with it the size that later doubling starts from.
+TEST(WorkBlock, TryFitTakesWhatFitTriesFirstOrChangesNothing) {
+    WorkBlock block;
+    uint32_t piece = 100, limit = 1048576;
+    ASSERT_TRUE(block.Fit(piece, limit));
+    ASSERT_TRUE(block.TryFit(150, limit));
+    EXPECT_EQ(block.input_size(), 200u);
+    {
+        AllocationLimit ceiling(kHalfBlock);
+        const unsigned char* held = block.input();
+        EXPECT_FALSE(block.TryFit(1048576, limit));
+        EXPECT_EQ(block.input(), held);
+        EXPECT_EQ(block.input_size(), 200u);
+        piece = 1048576;
+        ASSERT_TRUE(block.Fit(piece, limit));
+        EXPECT_EQ(limit, 524288u);
+        EXPECT_EQ(block.input_size(), 524288u);
+    }
+}
+
 TEST(WorkBlock, GivesUpBelow2048Bytes) {
     struct Case {
         uint32_t piece;
