@@ -58,11 +58,12 @@ if [ "$UNDER_EMULATOR" = 0 ]; then
         TMPDIR=$SCRATCH/private-tmp "$PROGRAM" list - <slow-input >out 2>err &
         pid=$!
         # Up to 30 s: a sanitizer build on a loaded machine starts slowly.
+        # The copy, not what a sanitizer's start makes there and removes.
         for _ in $(seq 600); do
-            [ -n "$(ls private-tmp)" ] && break
+            compgen -G 'private-tmp/ekzip-stream.*' >/dev/null && break
             sleep 0.05
         done
-        [ -n "$(ls private-tmp)" ] ||
+        compgen -G 'private-tmp/ekzip-stream.*' >/dev/null ||
             fail "SIG$signal: list - kept no copy to interrupt ($(ps -o stat=,wchan=,etime= -p "$pid" 2>&1 || echo "not running"))"
         kill -s "$signal" "$pid"
         wait "$pid"
