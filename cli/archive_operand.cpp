@@ -54,10 +54,9 @@ ArchiveOperand::ArchiveOperand(const std::string& typed, Use use)
         path_ = shown();
         return;
     }
-    path_ = CreatePrivateTempFile();
+    path_ = CreatePrivateTempFile(RemoveOnInterrupt);
     if (path_.empty())
         throw UsageError("no temporary file can be made to hold the archive of '-'");
-    RemoveOnInterrupt(path_.c_str());
 }
 
 std::string ArchiveOperand::shown() const {

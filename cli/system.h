@@ -36,7 +36,9 @@ bool WriteToStdout(const void* bytes, size_t count);
 
 // A new, empty file in the temporary folder that only this user can read,
 // made under a name no other process holds; empty when none could be made.
-std::string CreatePrivateTempFile();
+// record(path) runs before any stop request is let through, so that no
+// interruption falls between making the file and knowing it is ours.
+std::string CreatePrivateTempFile(void (*record)(const char* path));
 
 // Writes a line feed to standard error; safe in a signal handler.
 void WriteLineFeedToStderr();

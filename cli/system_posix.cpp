@@ -12,6 +12,12 @@
 
 namespace ekzip::cli {
 
+namespace {
+
+constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE};
+
+} // namespace
+
 std::string CurrentFolder() {
     char folder[PATH_MAX];
     return getcwd(folder, sizeof folder) ? std::string(folder) : std::string();
@@ -60,8 +66,6 @@ void RemoveFileInHandler(const char* path) {
 }
 
 namespace {
-
-constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE};
 
 void (*volatile stop_clean_up)() = nullptr;
 
@@ -112,10 +116,18 @@ bool WriteToStdout(const void* bytes, size_t count) {
     return true;
 } // POSIX streams never translate
 
-std::string CreatePrivateTempFile() {
+std::string CreatePrivateTempFile(void (*record)(const char* path)) {
     const char* folder = std::getenv("TMPDIR");
     std::string name = std::string(folder && *folder ? folder : "/tmp") + "/ekzip-stream.XXXXXX";
+    sigset_t stops, before;
+    sigemptyset(&stops);
+    for (int signal_number : kStopSignals)
+        sigaddset(&stops, signal_number);
+    pthread_sigmask(SIG_BLOCK, &stops, &before);
     int fd = mkstemp(name.data()); // owner-only, created exclusively
+    if (fd >= 0)
+        record(name.c_str());
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
     if (fd < 0)
         return std::string();
     close(fd);

@@ -74,12 +74,17 @@ void RemoveFileInHandler(const char* path) {
 namespace {
 
 void (*volatile stop_clean_up)() = nullptr;
+// Held while a file of the command's own is made and recorded: the handler,
+// on a thread of its own, waits for it.
+SRWLOCK own_file_lock = SRWLOCK_INIT;
 
 // Runs on a thread of its own for every console control event: Ctrl-C,
 // Ctrl-Break, the console closed, logoff, shutdown. FALSE passes the event
 // on to the default handler, which ends the process as it would have.
 BOOL WINAPI OnConsoleEvent(DWORD) {
+    AcquireSRWLockExclusive(&own_file_lock);
     stop_clean_up();
+    ReleaseSRWLockExclusive(&own_file_lock);
     return FALSE;
 }
 
@@ -114,13 +119,18 @@ bool WriteToStdout(const void* bytes, size_t count) {
 
 // The user's own temporary folder; GetTempFileNameA creates the file under
 // a name that no other file has.
-std::string CreatePrivateTempFile() {
+std::string CreatePrivateTempFile(void (*record)(const char* path)) {
     char folder[MAX_PATH + 1];
     char name[MAX_PATH + 1];
     DWORD length = GetTempPathA(sizeof folder, folder);
-    if (length == 0 || length > MAX_PATH || GetTempFileNameA(folder, "ekz", 0, name) == 0)
+    if (length == 0 || length > MAX_PATH)
         return std::string();
-    return name;
+    AcquireSRWLockExclusive(&own_file_lock);
+    const bool made = GetTempFileNameA(folder, "ekz", 0, name) != 0;
+    if (made)
+        record(name);
+    ReleaseSRWLockExclusive(&own_file_lock);
+    return made ? name : std::string();
 }
 
 bool IsInteractive() {
