@@ -18,9 +18,9 @@ bool IsDatabaseNote(const ekzip::Event& event) {
 } // namespace
 
 std::string DescribeFailure(const char* reason, int cause) {
-    if (cause != 0)
+    if (cause != CFileException::none)
         return DescribeCause(cause) + " (cause " + std::to_string(cause) + ")";
-    return reason && *reason ? reason : DescribeCause(1);
+    return reason && *reason ? reason : DescribeCause(CFileException::genericException);
 }
 
 EventLog::EventLog(TerminalUi& ui) : ui_(ui), replaced_(ekzip::SetEventListener(this)) {}

@@ -2,6 +2,7 @@
 
 #include "engine/ekzip_engine.h"
 #include "framework/event_report.h"
+#include "framework/exceptions.h"
 #include "framework/ui.h"
 
 namespace ekzip::engine {
@@ -52,7 +53,7 @@ void ReportNotRestored(int mode, const std::string& path, int cause, const std::
     if (!show_message)
         return;
     CString text;
-    if (cause != 0)
+    if (cause != CFileException::none)
         text.Format("Unzip file %s error: %s (error code = %d).", path.c_str(), reason.c_str(),
                     cause);
     else

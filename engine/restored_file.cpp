@@ -7,12 +7,6 @@
 
 namespace ekzip::engine {
 
-namespace {
-
-constexpr int kAccessDenied = CFileException::accessDenied;
-
-} // namespace
-
 bool RestoredFile::Fail(int cause, const char* reason) {
     failure_.cause = cause;
     failure_.reason = reason;
@@ -34,15 +28,16 @@ bool RestoredFile::Begin(std::shared_ptr<const platform::OpenFolder> folder,
         replacing_ = false;
         break;
     case platform::PathKind::kFolder:
-        return Fail(kAccessDenied, "a folder stands in its place");
+        return Fail(CFileException::accessDenied, "a folder stands in its place");
     case platform::PathKind::kOther:
-        return Fail(kAccessDenied, "something that is not a file stands in its place");
+        return Fail(CFileException::accessDenied,
+                    "something that is not a file stands in its place");
     case platform::PathKind::kFile: {
         std::optional<platform::FileId> id = platform::GetOwnFileIdIn(*folder_, name);
         if (id && std::find(keep.begin(), keep.end(), *id) != keep.end())
-            return Fail(kAccessDenied, "it is the archive being read");
+            return Fail(CFileException::accessDenied, "it is the archive being read");
         if (!platform::CanWriteFileIn(*folder_, name))
-            return Fail(kAccessDenied, "the file there is read-only");
+            return Fail(CFileException::accessDenied, "the file there is read-only");
         replacing_ = true;
         break;
     }
@@ -63,7 +58,8 @@ bool RestoredFile::Write(const void* bytes, size_t count) {
     platform::FileError error;
     if (count == 0 || platform::WriteFile(file_, bytes, count, error))
         return true;
-    return Fail(error, error.cause == 13 ? "the disk is full" : "cannot be written");
+    return Fail(error,
+                error.cause == CFileException::diskFull ? "the disk is full" : "cannot be written");
 }
 
 // A name that was free when the file began is taken only while it is still
@@ -77,7 +73,8 @@ bool RestoredFile::Commit() {
         folder_.reset();
         return true;
     case platform::TempFile::Placed::kTaken:
-        return Fail(kAccessDenied, "another file took its place while it was restored");
+        return Fail(CFileException::accessDenied,
+                    "another file took its place while it was restored");
     case platform::TempFile::Placed::kNotClosed:
         return Fail(error, "cannot be closed");
     case platform::TempFile::Placed::kFailed:

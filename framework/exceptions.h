@@ -7,6 +7,8 @@
 #include "cobject.h"
 #include "cstring.h"
 
+#include "../platform/file_cause.h"
+
 class EKZIP_API CException : public CObject {
 public:
     // Frees an exception thrown by the library; the shared out-of-memory
@@ -29,21 +31,21 @@ class EKZIP_API CFileException : public CException {
 public:
     // Cause codes, the numbers that messages and hosts see.
     enum {
-        none = 0,
-        genericException = 1,
-        fileNotFound = 2,
-        badPath = 3,
-        tooManyOpenFiles = 4,
-        accessDenied = 5,
-        invalidFile = 6,
-        removeCurrentDir = 7,
-        directoryFull = 8,
-        badSeek = 9,
-        hardIO = 10,
-        sharingViolation = 11,
-        lockViolation = 12,
-        diskFull = 13,
-        endOfFile = 14,
+        none = ekzip::platform::kNoCause,
+        genericException = ekzip::platform::kGenericCause,
+        fileNotFound = ekzip::platform::kFileNotFound,
+        badPath = ekzip::platform::kBadPath,
+        tooManyOpenFiles = ekzip::platform::kTooManyOpenFiles,
+        accessDenied = ekzip::platform::kAccessDenied,
+        invalidFile = ekzip::platform::kInvalidFile,
+        removeCurrentDir = ekzip::platform::kRemoveCurrentDir,
+        directoryFull = ekzip::platform::kDirectoryFull,
+        badSeek = ekzip::platform::kBadSeek,
+        hardIO = ekzip::platform::kHardIO,
+        sharingViolation = ekzip::platform::kSharingViolation,
+        lockViolation = ekzip::platform::kLockViolation,
+        diskFull = ekzip::platform::kDiskFull,
+        endOfFile = ekzip::platform::kEndOfFile,
     };
 
     CFileException(int cause = none, long os_error = -1, const char* file_name = nullptr);

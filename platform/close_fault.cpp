@@ -14,14 +14,14 @@ namespace ekzip::platform {
 
 namespace {
 
-std::atomic<int> close_fault_cause{0};
+std::atomic<int> close_fault_cause{kNoCause};
 std::mutex written_mutex;
 std::vector<FileHandle> written; // few: only while a test sets the fault
 
 } // namespace
 
 void NoteFileWritten(FileHandle file) {
-    if (close_fault_cause.load(std::memory_order_relaxed) == 0)
+    if (close_fault_cause.load(std::memory_order_relaxed) == kNoCause)
         return;
     std::lock_guard<std::mutex> lock(written_mutex);
     if (std::find(written.begin(), written.end(), file) == written.end())
@@ -30,7 +30,7 @@ void NoteFileWritten(FileHandle file) {
 
 bool CloseFaultFor(FileHandle file, FileError& error) {
     const int cause = close_fault_cause.load(std::memory_order_relaxed);
-    if (cause == 0)
+    if (cause == kNoCause)
         return false;
     std::lock_guard<std::mutex> lock(written_mutex);
     auto at = std::find(written.begin(), written.end(), file);

@@ -1,20 +1,22 @@
 #include "platform/failure_words.h"
 
+#include "platform/file_cause.h"
+
 namespace ekzip::platform {
 
 const char* WordsForCause(int cause) {
     switch (cause) {
-    case 2:
+    case kFileNotFound:
         return "no such file";
-    case 3:
+    case kBadPath:
         return "bad path";
-    case 4:
+    case kTooManyOpenFiles:
         return "too many open files";
-    case 5:
+    case kAccessDenied:
         return "access denied";
-    case 11:
+    case kSharingViolation:
         return "held open by another program";
-    case 12:
+    case kLockViolation:
         return "locked by another program";
     default:
         return "cannot be opened";

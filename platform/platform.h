@@ -3,6 +3,8 @@
 // code outside platform/ calls the system directly.
 #pragma once
 
+#include "platform/file_cause.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -105,9 +107,9 @@ enum class Access { kRead, kWrite, kReadWrite };
 enum class Share { kExclusive, kDenyRead, kDenyWrite, kDenyNone };
 enum class Creation { kOpenExisting, kCreateAlways, kOpenAlways };
 
-// A failure in the framework's cause codes, with the system's own error.
+// A failure as a FileCause, with the system's own error.
 struct FileError {
-    int cause = 0;
+    int cause = kNoCause;
     long os_error = 0;
 };
 

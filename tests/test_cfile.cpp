@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <string>
 
 using ekzip::testing::ReadFile;
@@ -269,6 +270,29 @@ CMemoryException* CaughtMemoryException() {
         return e;
     }
     return nullptr;
+}
+
+// Hosts compare these numbers and messages show them: each keeps its value.
+TEST(FrameworkExceptions, FileCausesKeepTheirNumbers) {
+    const int causes[] = {
+        CFileException::none,
+        CFileException::genericException,
+        CFileException::fileNotFound,
+        CFileException::badPath,
+        CFileException::tooManyOpenFiles,
+        CFileException::accessDenied,
+        CFileException::invalidFile,
+        CFileException::removeCurrentDir,
+        CFileException::directoryFull,
+        CFileException::badSeek,
+        CFileException::hardIO,
+        CFileException::sharingViolation,
+        CFileException::lockViolation,
+        CFileException::diskFull,
+        CFileException::endOfFile,
+    };
+    for (int number = 0; number < static_cast<int>(std::size(causes)); ++number)
+        EXPECT_EQ(number, causes[number]) << "cause at position " << number;
 }
 
 TEST(FrameworkExceptions, TheMemoryExceptionIsOneObjectThatDeleteKeeps) {

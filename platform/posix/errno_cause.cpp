@@ -6,46 +6,46 @@
 
 namespace ekzip::platform {
 
-int CauseOfErrno(int error_number) {
+FileCause CauseOfErrno(int error_number) {
     switch (error_number) {
     case 0:
-        return 0;
+        return kNoCause;
     case ENOENT:
-        return 2; // file not found
+        return kFileNotFound;
     case ENOTDIR:
     case ENAMETOOLONG:
     case ELOOP:
-        return 3; // bad path
+        return kBadPath;
     case EMFILE:
     case ENFILE:
-        return 4; // too many open files
+        return kTooManyOpenFiles;
     case EACCES:
     case EPERM:
     case EROFS:
     case EISDIR:
     case EEXIST:
-        return 5; // access denied
+        return kAccessDenied;
     case EBADF:
-        return 6; // invalid file handle
+        return kInvalidFile;
     case ENOTEMPTY:
-        return 8; // folder full
+        return kDirectoryFull;
     case ESPIPE:
-        return 9; // seek error
+        return kBadSeek;
     case EIO:
-        return 10; // hardware input/output error
+        return kHardIO;
     case EWOULDBLOCK:
     case EBUSY:
     case ETXTBSY:
-        return 11; // sharing violation
+        return kSharingViolation;
     case ENOLCK:
     case EDEADLK:
-        return 12; // lock violation
+        return kLockViolation;
     case ENOSPC:
     case EDQUOT:
     case EFBIG:
-        return 13; // disk full
+        return kDiskFull;
     default:
-        return 1; // unspecified
+        return kGenericCause;
     }
 }
 

@@ -1,11 +1,11 @@
-// The framework's file-error cause for a POSIX errno value.
+// The file-error cause of a POSIX errno value.
 #pragma once
 
 #include "platform/platform.h"
 
 namespace ekzip::platform {
 
-int CauseOfErrno(int error_number);
+FileCause CauseOfErrno(int error_number);
 // A FileError from the current errno.
 FileError ErrnoFailure();
 

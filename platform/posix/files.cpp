@@ -47,7 +47,7 @@ bool TakeShareLock(int fd, Share share, FileError& error) {
         if (errno == EINTR)
             continue;
         if (errno == EWOULDBLOCK) {
-            error = {11, EWOULDBLOCK}; // sharing violation
+            error = {kSharingViolation, EWOULDBLOCK};
             return false;
         }
         // A file system without locks still opens the file.
@@ -65,7 +65,7 @@ FileError OpenFailure(const std::string& path) {
         struct stat parent;
         if (slash != std::string::npos && slash > 0 &&
             stat(path.substr(0, slash).c_str(), &parent) != 0)
-            failure.cause = 3; // bad path
+            failure.cause = kBadPath;
     }
     return failure;
 }
@@ -107,7 +107,7 @@ FileHandle OpenFile(const std::string& path, Access access, Share share, Creatio
     // A folder is not a file, as on systems where opening one fails; nor is
     // a pipe, a socket or a device, whose reads could wait or never end.
     if (!S_ISREG(info.st_mode)) {
-        error = {5, S_ISDIR(info.st_mode) ? EISDIR : EINVAL}; // access denied
+        error = {kAccessDenied, S_ISDIR(info.st_mode) ? EISDIR : EINVAL};
         CloseDescriptor(fd);
         return kNoFile;
     }
@@ -174,14 +174,14 @@ bool WriteFile(FileHandle file, const void* buffer, size_t count, FileError& err
             return false;
         }
         if (put == 0) {
-            error = {13, ENOSPC}; // nothing more fits
+            error = {kDiskFull, ENOSPC}; // nothing more fits
             return false;
         }
         from += put;
         count -= static_cast<size_t>(put);
     }
     if (from - static_cast<const char*>(buffer) < static_cast<ptrdiff_t>(wanted)) {
-        error = {13, ENOSPC};
+        error = {kDiskFull, ENOSPC};
         return false;
     }
     return true;
@@ -196,7 +196,7 @@ bool SeekFile(FileHandle file, int64_t offset, SeekFrom from, uint64_t& position
     if (reached < 0) {
         error = ErrnoFailure();
         if (errno == EINVAL)
-            error.cause = 9; // seek error: before the start
+            error.cause = kBadSeek; // before the start
         return false;
     }
     position = static_cast<uint64_t>(reached);

@@ -82,10 +82,10 @@ FileHandle CreateReplacement(const std::string& final_path, std::string& replace
             continue;
         error = ErrnoFailure();
         if (error.os_error == ENOENT)
-            error.cause = 3; // the folder is missing: a bad path
+            error.cause = kBadPath; // the folder is missing
         return kNoFile;
     }
-    error = {5, EEXIST};
+    error = {kAccessDenied, EEXIST};
     return kNoFile;
 }
 

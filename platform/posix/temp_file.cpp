@@ -22,10 +22,6 @@ namespace ekzip::platform {
 
 namespace {
 
-constexpr int kGenericCause = 1;
-constexpr int kBadPathCause = 3;
-constexpr int kAccessDeniedCause = 5;
-
 // The permission bits of the file at name, so that a private file stays
 // private; 0 when there is none.
 mode_t KeptPermissions(int folder, const std::string& name) {
@@ -169,11 +165,11 @@ FileHandle TempFile::Create(const OpenFolder& folder, const std::string& name, b
         errno = code;
         error = ErrnoFailure();
         if (code == ENOENT)
-            error.cause = kBadPathCause; // the folder went: a bad path
+            error.cause = kBadPath; // the folder went
         Forget();
         return kNoFile;
     }
-    error = {kAccessDeniedCause, EEXIST};
+    error = {kAccessDenied, EEXIST};
     Forget();
     return kNoFile;
 }

@@ -6,12 +6,12 @@
 
 namespace ekzip::platform {
 
-int CauseOfWindowsError(unsigned long error_code) {
+FileCause CauseOfWindowsError(unsigned long error_code) {
     switch (error_code) {
     case NO_ERROR:
-        return 0;
+        return kNoCause;
     case ERROR_FILE_NOT_FOUND:
-        return 2;
+        return kFileNotFound;
     case ERROR_PATH_NOT_FOUND:
     case ERROR_INVALID_DRIVE:
     case ERROR_BAD_NETPATH:
@@ -19,45 +19,45 @@ int CauseOfWindowsError(unsigned long error_code) {
     case ERROR_INVALID_NAME:
     case ERROR_BAD_PATHNAME:
     case ERROR_FILENAME_EXCED_RANGE:
-        return 3; // bad path
+        return kBadPath;
     case ERROR_TOO_MANY_OPEN_FILES:
-        return 4;
+        return kTooManyOpenFiles;
     case ERROR_ACCESS_DENIED:
     case ERROR_WRITE_PROTECT:
     case ERROR_NETWORK_ACCESS_DENIED:
     case ERROR_FILE_EXISTS:
     case ERROR_ALREADY_EXISTS:
-        return 5; // access denied
+        return kAccessDenied;
     case ERROR_INVALID_HANDLE:
-        return 6;
+        return kInvalidFile;
     case ERROR_CURRENT_DIRECTORY:
-        return 7; // cannot remove the current folder
+        return kRemoveCurrentDir;
     case ERROR_NO_MORE_FILES:
     case ERROR_CANNOT_MAKE:
-        return 8; // folder full
+        return kDirectoryFull;
     case ERROR_SEEK:
     case ERROR_NEGATIVE_SEEK:
     case ERROR_SEEK_ON_DEVICE:
-        return 9; // seek error
+        return kBadSeek;
     case ERROR_NOT_READY:
     case ERROR_CRC:
     case ERROR_SECTOR_NOT_FOUND:
     case ERROR_WRITE_FAULT:
     case ERROR_READ_FAULT:
     case ERROR_GEN_FAILURE:
-        return 10; // hardware input/output error
+        return kHardIO;
     case ERROR_SHARING_VIOLATION:
-        return 11;
+        return kSharingViolation;
     case ERROR_LOCK_VIOLATION:
     case ERROR_SHARING_BUFFER_EXCEEDED:
-        return 12;
+        return kLockViolation;
     case ERROR_HANDLE_DISK_FULL:
     case ERROR_DISK_FULL:
-        return 13;
+        return kDiskFull;
     case ERROR_HANDLE_EOF:
-        return 14;
+        return kEndOfFile;
     default:
-        return 1; // unspecified
+        return kGenericCause;
     }
 }
 

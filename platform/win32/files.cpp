@@ -120,14 +120,14 @@ bool WriteFile(FileHandle file, const void* buffer, size_t count, FileError& err
             return false;
         }
         if (put == 0) {
-            error = {13, ERROR_DISK_FULL}; // nothing more fits
+            error = {kDiskFull, ERROR_DISK_FULL}; // nothing more fits
             return false;
         }
         from += put;
         count -= put;
     }
     if (from - static_cast<const char*>(buffer) < static_cast<ptrdiff_t>(wanted)) {
-        error = {13, ERROR_DISK_FULL};
+        error = {kDiskFull, ERROR_DISK_FULL};
         return false;
     }
     return true;

@@ -58,7 +58,7 @@ FileHandle CreateReplacement(const std::string& final_path, std::string& replace
         error = LastErrorFailure();
         return kNoFile;
     }
-    error = {5, ERROR_FILE_EXISTS};
+    error = {kAccessDenied, ERROR_FILE_EXISTS};
     return kNoFile;
 }
 

@@ -13,9 +13,6 @@ namespace ekzip::platform {
 
 namespace {
 
-constexpr int kGenericCause = 1;
-constexpr int kAccessDeniedCause = 5;
-
 std::optional<FileId> IdAt(const std::string& path) {
     HANDLE file = CreateFileA(path.c_str(), FILE_READ_ATTRIBUTES,
                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
@@ -92,7 +89,7 @@ FileHandle TempFile::Create(const OpenFolder& folder, const std::string& name, b
         Forget();
         return kNoFile;
     }
-    error = {kAccessDeniedCause, ERROR_FILE_EXISTS};
+    error = {kAccessDenied, ERROR_FILE_EXISTS};
     Forget();
     return kNoFile;
 }
