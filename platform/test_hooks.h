@@ -33,6 +33,10 @@ void SetOpenFailureForTesting(const std::string& path, int cause);
 // file is open, before the caller reads it, on the opener's thread; a test
 // changes the file there. An empty path removes it.
 void SetOpenedHookForTesting(const std::string& path, void (*hook)(void*), void* context);
+// Positioned reads (ReadFileAt) of a file opened from now on from exactly
+// this path fail with kHardIO from from_offset on, as a failing disk's do;
+// the bytes before it read as they are. An empty path removes the fault.
+void SetReadFailureForTesting(const std::string& path, uint64_t from_offset);
 // From now on WriteFile fails with "disk full" (cause 13) once max_bytes
 // more bytes were written through it; UINT64_MAX removes the budget.
 void SetWriteBudgetForTesting(uint64_t max_bytes);
@@ -74,6 +78,14 @@ bool AllocationAllowed(size_t bytes);
 bool OpenFaultFor(const std::string& path, FileError& error);
 // Runs the hook a test set for this path, once, after the path was opened.
 void RunOpenedHook(const std::string& path);
+// Notes that path was opened as file, while the read fault is set for it.
+void NoteFileOpened(const std::string& path, FileHandle file);
+// Forgets file, which is being closed.
+void NoteFileClosed(FileHandle file);
+// Whether a read of count bytes at offset from file meets the read fault.
+// The bytes before the faulty offset still read: count is cut to them, and
+// only a read that starts at the offset or beyond fails, with error.
+bool ReadFaultFor(FileHandle file, uint64_t offset, size_t& count, FileError& error);
 // How many of count bytes may still be written, taken from the budget; all
 // of them when there is none.
 size_t WritableBytes(size_t count);
@@ -100,6 +112,11 @@ inline bool OpenFaultFor(const std::string&, FileError&) {
     return false;
 }
 inline void RunOpenedHook(const std::string&) {}
+inline void NoteFileOpened(const std::string&, FileHandle) {}
+inline void NoteFileClosed(FileHandle) {}
+inline bool ReadFaultFor(FileHandle, uint64_t, size_t&, FileError&) {
+    return false;
+}
 inline size_t WritableBytes(size_t count) {
     return count;
 }

@@ -127,6 +127,7 @@ FileHandle OpenFile(const std::string& path, Access access, Share share, Creatio
         *length_known = true;
     }
     RunOpenedHook(path);
+    NoteFileOpened(path, fd);
     return fd;
 }
 
@@ -155,6 +156,10 @@ bool ReadFile(FileHandle file, void* buffer, size_t count, size_t& done, FileErr
 
 bool ReadFileAt(FileHandle file, uint64_t offset, void* buffer, size_t count, size_t& done,
                 FileError& error) {
+    if (ReadFaultFor(file, offset, count, error)) {
+        done = 0;
+        return false;
+    }
     return ReadRetried(
         [&] { return pread(static_cast<int>(file), buffer, count, static_cast<off_t>(offset)); },
         done, error);
@@ -231,6 +236,7 @@ bool CloseFile(FileHandle file, FileError& error) {
         return true;
     FileError fault;
     const bool faulted = CloseFaultFor(file, fault);
+    NoteFileClosed(file);
     // A close interrupted by a signal has still released the descriptor.
     if (close(static_cast<int>(file)) != 0 && errno != EINTR) {
         error = ErrnoFailure();

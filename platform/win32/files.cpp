@@ -69,6 +69,7 @@ FileHandle OpenFile(const std::string& path, Access access, Share share, Creatio
         return kNoFile;
     }
     RunOpenedHook(path);
+    NoteFileOpened(path, reinterpret_cast<FileHandle>(handle));
     return reinterpret_cast<FileHandle>(handle);
 }
 
@@ -89,9 +90,11 @@ bool ReadFile(FileHandle file, void* buffer, size_t count, size_t& done, FileErr
 
 bool ReadFileAt(FileHandle file, uint64_t offset, void* buffer, size_t count, size_t& done,
                 FileError& error) {
+    done = 0;
+    if (ReadFaultFor(file, offset, count, error))
+        return false;
     DWORD wanted = static_cast<DWORD>(std::min<size_t>(count, 0x7FFFFFFF));
     DWORD got = 0;
-    done = 0;
     // On a handle opened for synchronous use, the offset in OVERLAPPED makes
     // this one read positioned; the system serializes reads of one handle.
     OVERLAPPED at{};
@@ -183,6 +186,7 @@ bool CloseFile(FileHandle file, FileError& error) {
         return true;
     FileError fault;
     const bool faulted = CloseFaultFor(file, fault);
+    NoteFileClosed(file);
     if (!CloseHandle(ToHandle(file))) {
         error = LastErrorFailure();
         return false;

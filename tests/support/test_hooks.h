@@ -93,6 +93,18 @@ public:
     RenameFailure& operator=(const RenameFailure&) = delete;
 };
 
+// Positioned reads of the file opened from path from now on fail from
+// from_offset on, with kHardIO, while this lives.
+class ReadFailure {
+public:
+    ReadFailure(const std::string& path, uint64_t from_offset) {
+        platform::SetReadFailureForTesting(path, from_offset);
+    }
+    ~ReadFailure() { platform::SetReadFailureForTesting("", 0); }
+    ReadFailure(const ReadFailure&) = delete;
+    ReadFailure& operator=(const ReadFailure&) = delete;
+};
+
 // The nth worker thread started from now fails to start while this lives.
 class ThreadStartFailure {
 public:
