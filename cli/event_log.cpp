@@ -23,6 +23,11 @@ std::string DescribeFailure(const char* reason, int cause) {
     return reason && *reason ? reason : DescribeCause(CFileException::genericException);
 }
 
+std::string DescribeReadFailure(const char* reason, int cause) {
+    return std::string(reason && *reason ? reason : "read error") + ": " + DescribeCause(cause) +
+           " (cause " + std::to_string(cause) + ")";
+}
+
 EventLog::EventLog(TerminalUi& ui) : ui_(ui), replaced_(ekzip::SetEventListener(this)) {}
 
 EventLog::~EventLog() {
@@ -52,8 +57,14 @@ void EventLog::OnEvent(const ekzip::Event& event) {
         break;
     case ekzip::Event::Kind::kArchiveDamaged:
         ++damaged_;
-        Tell(archive_ + ": damaged entry " + (event.path ? event.path : "") + ": " +
-             DescribeFailure(event.reason, event.cause));
+        if (event.cause != CFileException::none) { // the archive failed to read, not damage
+            ++read_failures_;
+            Tell(archive_ + ": entry " + (event.path ? event.path : "") + ": " +
+                 DescribeReadFailure(event.reason, event.cause));
+        } else {
+            Tell(archive_ + ": damaged entry " + (event.path ? event.path : "") + ": " +
+                 DescribeFailure(event.reason, event.cause));
+        }
         break;
     case ekzip::Event::Kind::kNote:
         if (IsDatabaseNote(event))

@@ -33,7 +33,9 @@ public:
     int left_out() const { return left_out_; }
     int changed() const { return changed_; }
     int not_restored() const { return not_restored_; }
+    // Damage and failed reads of the archive, each ending a walk of it.
     int damaged() const { return damaged_; }
+    int read_failures() const { return read_failures_; }
     // Every listed file stored whole, as it was when it was read.
     bool PackedWhole() const { return left_out_ + changed_ == 0; }
     bool AnyLoss() const { return left_out_ + changed_ + not_restored_ + damaged_ > 0; }
@@ -49,11 +51,14 @@ private:
     int changed_ = 0;
     int not_restored_ = 0;
     int damaged_ = 0;
+    int read_failures_ = 0;
     int database_files_ = 0;
 };
 
 // What went wrong in words: a file error's cause in the same words in every
 // command, its code in parentheses; else the event's own reason.
 std::string DescribeFailure(const char* reason, int cause);
+// A failed read of the archive: the reason, then its cause in those words.
+std::string DescribeReadFailure(const char* reason, int cause);
 
 } // namespace ekzip::cli

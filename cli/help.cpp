@@ -181,7 +181,9 @@ the archive is read. An ARCHIVE of "-" is read from standard input.
 A damaged archive (a header cut short or unsound, a payload that runs past
 the end of the archive) is listed up to the damage, which is named; the
 file it cuts is not listed, the total line says the listing is incomplete,
-and the exit status is 1, as for verify.
+and the exit status is 1, as for verify. A read of ARCHIVE that fails ends
+the listing in the same way; it is named with its cause, and the exit status
+is 3.
 
 Options:
   -v, --verbose   also show how many chunks hold each file
@@ -194,7 +196,9 @@ const char kVerify[] = R"(Usage: ekzip verify [-T N] ARCHIVE
 
 Decompresses every entry of ARCHIVE in memory and checks it against its
 header: a payload that does not inflate, inflates to another length than
-declared, or is cut short is named as a damaged entry. Nothing is written.
+declared, or is cut short is named as a damaged entry; a read of ARCHIVE
+that fails is named with its cause, and checking ends there. Nothing is
+written.
 An ARCHIVE of "-" is read from standard input.
 
 Options:

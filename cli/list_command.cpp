@@ -69,12 +69,14 @@ public:
             shown_);
     }
 
-    // complete is false when damage ended the walk before the archive's end.
-    void End(bool complete) {
+    // Whether damage or a failed read ended the walk before the archive's end.
+    void End(bool damaged, bool read_failed) {
         if (!json_) {
             Rule();
             std::string count = std::to_string(files_) + (files_ == 1 ? " file" : " files");
-            if (!complete)
+            if (read_failed)
+                count += " (listing incomplete: the archive could not be read)";
+            else if (damaged)
                 count += " (listing incomplete: the archive is damaged)";
             Row(length_, compressed_, "", count);
         }
@@ -135,7 +137,9 @@ int RunList(const Arguments& args, TerminalUi&, EventLog& events) {
     ekzip::ListStoredFiles(operand.path().c_str(),
                            [&listing](const ekzip::StoredFile& file) { listing.File(file); });
     // Damage is told as an event, naming the entry, as verify names it.
-    listing.End(events.damaged() == 0);
+    listing.End(events.damaged() > 0, events.read_failures() > 0);
+    if (events.read_failures() > 0)
+        return kExitFileError;
     return events.damaged() == 0 ? kExitSuccess : kExitFailure;
 }
 

@@ -37,13 +37,24 @@ int RunVerify(const Arguments& args, TerminalUi&, EventLog& events) {
         PrintMessage(archive + ": cannot be read");
         return kExitFileError;
     }
-    for (const ekzip::VerifyProblem& problem : report.problems)
-        PrintMessage(archive + ": damaged entry " + problem.entry_name + ": " + problem.reason);
-    if (!report.ok()) {
-        PrintMessage(archive + ": " + std::to_string(report.problems.size()) +
-                     (report.problems.size() == 1 ? " damaged entry" : " damaged entries"));
-        return kExitFailure;
+    size_t damaged = 0;
+    bool read_failed = false;
+    for (const ekzip::VerifyProblem& problem : report.problems) {
+        // A read that failed says nothing of the bytes: the entry is not
+        // called damaged, and the archive is one that cannot be read.
+        const bool read_error = problem.cause != CFileException::none;
+        PrintMessage(archive + (read_error ? ": entry " : ": damaged entry ") + problem.entry_name +
+                     ": " + problem.reason);
+        read_failed = read_failed || read_error;
+        damaged += read_error ? 0 : 1;
     }
+    if (damaged > 0)
+        PrintMessage(archive + ": " + std::to_string(damaged) +
+                     (damaged == 1 ? " damaged entry" : " damaged entries"));
+    if (read_failed)
+        return kExitFileError;
+    if (!report.ok())
+        return kExitFailure;
     std::printf("%s: OK, %" PRIu64 " files in %" PRIu64 " entries, %" PRIu64 " bytes\n",
                 archive.c_str(), report.files, report.entries, report.bytes);
     return kExitSuccess;

@@ -64,10 +64,11 @@ void ReportNotRestored(int mode, const std::string& path, int cause, const std::
         ShowIfAllowed(mode, text);
 }
 
-void ReportDamage(const std::string& entry_name, const std::string& reason) {
+void ReportDamage(const std::string& entry_name, const std::string& reason, int cause) {
     Event event;
     event.kind = Event::Kind::kArchiveDamaged;
     event.path = entry_name.c_str();
+    event.cause = cause;
     event.reason = reason.c_str();
     ReportEvent(event);
 }

@@ -33,7 +33,8 @@ private:
 void ReportNotRestored(int mode, const std::string& path, int cause, const std::string& reason,
                        bool show_message, NotRestoredSummary* summary = nullptr);
 // Bytes of the archive that are not a sound entry, or an archive that
-// cannot be read; no box (the warning at the end of the run tells).
-void ReportDamage(const std::string& entry_name, const std::string& reason);
+// cannot be read (with the cause of a failed read); no box (the warning at
+// the end of the run tells).
+void ReportDamage(const std::string& entry_name, const std::string& reason, int cause = 0);
 
 } // namespace ekzip::engine

@@ -4,35 +4,14 @@
 #include "engine/output_path.h"
 #include "format/entry.h"
 #include "format/entry_inflater.h"
+#include "format/read_failures.h"
 #include "platform/platform.h"
 
 #include <utility>
 
 namespace ekzip::engine {
 
-namespace {
-
 using format::InflateStatus;
-
-// Why a payload did not give its file's bytes, in a few words.
-const char* PayloadFailure(InflateStatus status) {
-    switch (status) {
-    case InflateStatus::kDamaged:
-        return "its payload does not inflate";
-    case InflateStatus::kShort:
-        return "its payload inflates to fewer bytes than its header says";
-    case InflateStatus::kLong:
-        return "its payload inflates to more bytes than its header says";
-    case InflateStatus::kUnbacked:
-        return "its header declares more bytes than its payload can hold";
-    case InflateStatus::kCutShort:
-        return "its payload is cut short by the end of the archive";
-    default:
-        return "its payload cannot be read";
-    }
-}
-
-} // namespace
 
 EntryRestorer::EntryRestorer(RestoreSettings settings, int& errors, CStringList& files)
     : settings_(std::move(settings)), errors_(errors), files_(files),
@@ -66,17 +45,17 @@ bool EntryRestorer::TakeInflated(const format::EntryHeader& header,
     return TakeWith(
         header, [] {},
         [&](bool into_file) {
-            if (outcome.status != InflateStatus::kExact)
-                return outcome.status;
-            if (into_file && count > 0 && !output_.Write(bytes, count))
-                return InflateStatus::kSinkRefused;
-            return InflateStatus::kExact;
+            format::InflateOutcome written = outcome;
+            if (written.status == InflateStatus::kExact && into_file && count > 0 &&
+                !output_.Write(bytes, count))
+                written.status = InflateStatus::kSinkRefused;
+            return written;
         },
         writers_ && outcome.status == InflateStatus::kExact ? &whole : nullptr);
 }
 
 bool EntryRestorer::TakeWith(const format::EntryHeader& header, const std::function<void()>& skip,
-                             const std::function<format::InflateStatus(bool into_file)>& payload,
+                             const std::function<format::InflateOutcome(bool into_file)>& payload,
                              const WholeFile* whole) {
     bytes_taken_ += header.length;
     format::ChunkRef chunk = format::SplitChunkName(header.name);
@@ -112,12 +91,15 @@ bool EntryRestorer::TakeWith(const format::EntryHeader& header, const std::funct
     }
 
     const bool into_file = placed && output_.IsOpen();
-    InflateStatus status = header.length != 0 ? payload(into_file) : InflateStatus::kExact;
-    if (status != InflateStatus::kExact && placed)
-        PayloadFailed(status, step, chunk, into_file);
+    const format::InflateOutcome outcome =
+        header.length != 0 ? payload(into_file) : format::InflateOutcome();
+    if (outcome.status != InflateStatus::kExact && placed)
+        PayloadFailed(outcome, step, chunk, into_file);
+    if (outcome.status == InflateStatus::kReadError) // the walk ends here: tell why
+        ReportDamage(header.name, format::kReadError, outcome.read_error.cause);
     if (step == Step::kStartsFile && !chunk.chunked)
         FinishFile(); // a plain entry is its whole file
-    return status != InflateStatus::kCutShort;
+    return !format::EndsReading(outcome.status);
 }
 
 EntryRestorer::Start EntryRestorer::StartFile(const format::EntryHeader& header,
@@ -186,17 +168,18 @@ void EntryRestorer::RefuseChunk(Step step, const format::ChunkRef& chunk) {
         ReportNotRestored(settings_.mode, chunk.base, 0, reason, false);
 }
 
-InflateStatus EntryRestorer::ReadPayload(format::ArchiveReader& reader,
-                                         const format::EntryHeader& header, bool into_file) {
+format::InflateOutcome EntryRestorer::ReadPayload(format::ArchiveReader& reader,
+                                                  const format::EntryHeader& header,
+                                                  bool into_file) {
     return format::InflateEntry(reader, header, compressed_, inflated_,
                                 [&](const unsigned char* bytes, size_t count) {
                                     return !into_file || output_.Write(bytes, count);
-                                })
-        .status;
+                                });
 }
 
-void EntryRestorer::PayloadFailed(InflateStatus status, Step step, const format::ChunkRef& chunk,
-                                  bool into_file) {
+void EntryRestorer::PayloadFailed(const format::InflateOutcome& outcome, Step step,
+                                  const format::ChunkRef& chunk, bool into_file) {
+    const InflateStatus status = outcome.status;
     ++errors_;
     const std::string& path = output_path_.empty() ? chunk.base : output_path_;
     if (status == InflateStatus::kNoMemory) {
@@ -205,22 +188,29 @@ void EntryRestorer::PayloadFailed(InflateStatus status, Step step, const format:
                     chunk.base.c_str());
         ShowIfAllowed(settings_.mode, text);
     }
+    const int cause = status == InflateStatus::kReadError ? outcome.read_error.cause : 0;
     if (status == InflateStatus::kSinkRefused)
         GiveUpFile(path, output_.failure().cause, output_.failure().reason, true);
     else if (into_file || step == Step::kContinues)
-        GiveUpFile(path, 0, PayloadFailure(status), false);
+        GiveUpFile(path, cause, format::PayloadFailureText(status), false);
     else
-        ReportNotRestored(settings_.mode, path, 0, PayloadFailure(status), false);
+        ReportNotRestored(settings_.mode, path, cause, format::PayloadFailureText(status), false);
 }
 
-void EntryRestorer::EndAtDamage(const format::EntryHeader& header, format::HeaderRead read) {
+void EntryRestorer::EndAtDamage(const format::EntryHeader& header, format::HeaderRead read,
+                                const format::ArchiveReader& reader) {
     DrainWriters();
     ++errors_;
-    ReportDamage(header.name, read == format::HeaderRead::kDamaged
-                                  ? header.damage
-                                  : "header cut short by the end of the archive");
+    if (read == format::HeaderRead::kReadError)
+        ReportDamage(header.name, format::kReadError, reader.ReadError()->cause);
+    else
+        ReportDamage(header.name, format::DescribeHeaderFailure(read, header, reader));
     if (output_.IsOpen())
-        GiveUpFile(output_path_, 0, "the archive is damaged after its last chunk", false);
+        GiveUpFile(output_path_, 0,
+                   read == format::HeaderRead::kReadError
+                       ? "the archive cannot be read after its last chunk"
+                       : "the archive is damaged after its last chunk",
+                   false);
 }
 
 void EntryRestorer::Finish() {

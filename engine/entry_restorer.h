@@ -43,16 +43,18 @@ public:
     EntryRestorer(RestoreSettings settings, int& errors, CStringList& files);
 
     // Takes the entry whose header was just read and reads its payload.
-    // False when reading cannot go on (the payload is cut short).
+    // False when reading cannot go on (the payload is cut short or a read
+    // of it failed).
     bool Take(format::ArchiveReader& reader, const format::EntryHeader& header);
     // The same for an entry whose payload was already read whole and
     // inflated elsewhere: its outcome, and its bytes when it is exact. With
     // writer threads, an exact file of one piece is written on a worker.
     bool TakeInflated(const format::EntryHeader& header, const format::InflateOutcome& outcome,
                       const unsigned char* bytes, size_t count);
-    // The walk met a header that is damaged or cut short: it ends there, and
-    // a chunked file still open may lack chunks.
-    void EndAtDamage(const format::EntryHeader& header, format::HeaderRead read);
+    // The walk met a header that is damaged or cut short, or a read of it
+    // failed: it ends there, and a chunked file still open may lack chunks.
+    void EndAtDamage(const format::EntryHeader& header, format::HeaderRead read,
+                     const format::ArchiveReader& reader);
     // Puts the last file in its place.
     void Finish();
 
@@ -74,7 +76,7 @@ private:
     // whole, when given, holds the entry's bytes for a worker to write if
     // the entry is a file of one piece.
     bool TakeWith(const format::EntryHeader& header, const std::function<void()>& skip,
-                  const std::function<format::InflateStatus(bool into_file)>& payload,
+                  const std::function<format::InflateOutcome(bool into_file)>& payload,
                   const WholeFile* whole = nullptr);
     enum class Start { kOpen, kRefused, kPassedOver, kHandedOver };
     // Begins the file of an entry of index 0; whole: hands it to a worker.
@@ -86,10 +88,10 @@ private:
     // Counts and reports a chunk that cannot go where it belongs.
     void RefuseChunk(Step step, const format::ChunkRef& chunk);
     // Inflates the payload into the open file, or into nothing.
-    format::InflateStatus ReadPayload(format::ArchiveReader& reader,
-                                      const format::EntryHeader& header, bool into_file);
-    void PayloadFailed(format::InflateStatus status, Step step, const format::ChunkRef& chunk,
-                       bool into_file);
+    format::InflateOutcome ReadPayload(format::ArchiveReader& reader,
+                                       const format::EntryHeader& header, bool into_file);
+    void PayloadFailed(const format::InflateOutcome& outcome, Step step,
+                       const format::ChunkRef& chunk, bool into_file);
     // The open file is lost; its later chunks go nowhere.
     void GiveUpFile(const std::string& path, int cause, const std::string& reason,
                     bool show_message);

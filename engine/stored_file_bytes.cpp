@@ -7,6 +7,7 @@
 #include "format/entry.h"
 #include "format/entry_inflater.h"
 #include "format/inflate_buffer.h"
+#include "format/read_failures.h"
 #include "framework/exceptions.h"
 #include "platform/platform.h"
 
@@ -21,28 +22,6 @@ using format::EntryHeader;
 using format::HeaderRead;
 using format::InflateStatus;
 using Step = format::ChunkSequence::Step;
-
-std::string PayloadReason(const EntryHeader& header, const format::InflateOutcome& outcome) {
-    switch (outcome.status) {
-    case InflateStatus::kCutShort:
-        return "payload cut short by the end of the archive";
-    case InflateStatus::kUnbacked:
-        return "declared length " + std::to_string(header.length) + " cannot come from " +
-               std::to_string(header.compressed_length) + " compressed bytes";
-    case InflateStatus::kDamaged:
-        return "payload does not inflate (zlib code " + std::to_string(outcome.zlib_code) + ")";
-    case InflateStatus::kShort:
-        return "inflates to fewer bytes than its header says";
-    case InflateStatus::kLong:
-        return "inflates to more bytes than its header says";
-    case InflateStatus::kNoMemory:
-        return "not enough memory to inflate it";
-    case InflateStatus::kSinkRefused:
-        return "its bytes could not be written out";
-    default:
-        return std::string();
-    }
-}
 
 // One walk of the archive: which file is open, whether it is wanted and
 // still whole.
@@ -75,7 +54,7 @@ public:
             return true;
         if (!into_output) {
             if (header.compressed_length > reader.Remaining()) {
-                Fail(header, "payload cut short by the end of the archive");
+                Fail(header, format::DescribePayloadCutShort(header, reader.Remaining()));
                 return false;
             }
             reader.Skip(header.compressed_length);
@@ -106,6 +85,7 @@ private:
             held_.insert(held_.end(), bytes, bytes + count);
             return true;
         };
+        const uint64_t remaining = reader.Remaining();
         format::InflateOutcome outcome =
             format::InflateEntry(reader, header, compressed_, inflated_, sink);
         if (outcome.status == InflateStatus::kExact && hold && !held_.empty() &&
@@ -113,10 +93,10 @@ private:
             outcome.status = InflateStatus::kSinkRefused;
         if (outcome.status == InflateStatus::kExact)
             return true;
-        Fail(header, PayloadReason(header, outcome));
+        Fail(header, format::DescribePayloadFailure(header, outcome, remaining));
         whole_ = false;
         sequence_.GiveUpFile();
-        return outcome.status != InflateStatus::kCutShort &&
+        return !format::EndsReading(outcome.status) &&
                outcome.status != InflateStatus::kSinkRefused;
     }
 
@@ -151,8 +131,8 @@ ReadStoredFiles(const char* path, const std::function<bool(const char* entry_nam
     while ((read = reader.ReadEntryHeader(header)) == HeaderRead::kEntry)
         if (!walk.Take(reader, header))
             break;
-    if (read == HeaderRead::kDamaged || read == HeaderRead::kCutShort)
-        walk.Fail(header, read == HeaderRead::kDamaged ? header.damage : "header cut short");
+    if (read != HeaderRead::kEntry && read != HeaderRead::kEnd)
+        walk.Fail(header, format::DescribeHeaderFailure(read, header, reader));
     walk.FinishFile();
     return report;
 } catch (const std::bad_alloc&) {

@@ -5,6 +5,7 @@
 #include "format/archive_reader.h"
 #include "format/chunk_sequence.h"
 #include "format/entry.h"
+#include "format/read_failures.h"
 #include "format/verify.h"
 #include "framework/exceptions.h"
 
@@ -55,7 +56,8 @@ bool CopyKept(const std::string& archive, const std::function<bool(const char*)>
         if ((read = reader.ReadEntryHeader(header)) != HeaderRead::kEntry)
             break;
         if (header.compressed_length > reader.Remaining()) {
-            result.problems.push_back({header.name, "payload cut short by the end of the archive"});
+            result.problems.push_back(
+                {header.name, format::DescribePayloadCutShort(header, reader.Remaining())});
             return false;
         }
         reader.Skip(header.compressed_length);
@@ -73,8 +75,7 @@ bool CopyKept(const std::string& archive, const std::function<bool(const char*)>
     }
     if (read == HeaderRead::kEnd)
         return true;
-    result.problems.push_back(
-        {header.name, read == HeaderRead::kDamaged ? header.damage : "header cut short"});
+    result.problems.push_back({header.name, format::DescribeHeaderFailure(read, header, reader)});
     return false;
 }
 

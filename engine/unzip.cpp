@@ -152,8 +152,8 @@ void CekZipEngine::DoUnzip2(CString target) try {
                 break;
         }
     }
-    if (read == HeaderRead::kDamaged || read == HeaderRead::kCutShort)
-        restorer.EndAtDamage(header, read);
+    if (read != HeaderRead::kEntry && read != HeaderRead::kEnd)
+        restorer.EndAtDamage(header, read, reader);
     restorer.Finish();
     ReportUnpacking(restorer, declared, true);
     own_summary.ShowIfAny(Mode);

@@ -99,17 +99,37 @@ size_t ArchiveReader::ReadFromSystem(void* dest, size_t count) {
     return ReadAt(position_, dest, count);
 }
 
+std::optional<platform::FileError> ArchiveReader::ReadError() const {
+    if (failed_at_.load(std::memory_order_acquire) == UINT64_MAX)
+        return std::nullopt;
+    std::lock_guard<std::mutex> lock(read_error_mutex_);
+    return read_error_;
+}
+
+void ArchiveReader::NoteReadError(uint64_t offset, const platform::FileError& error) const {
+    std::lock_guard<std::mutex> lock(read_error_mutex_);
+    if (offset >= failed_at_.load(std::memory_order_relaxed))
+        return; // a failure nearer the start is the one that ends the file
+    read_error_ = error;
+    failed_at_.store(offset, std::memory_order_release);
+}
+
 size_t ArchiveReader::ReadAt(uint64_t offset, void* dest, size_t count) const {
-    if (file_ == platform::kNoFile || offset >= length_)
+    const uint64_t failed_at = failed_at_.load(std::memory_order_acquire);
+    if (file_ == platform::kNoFile || offset >= length_ || offset >= failed_at)
         return 0;
+    count = static_cast<size_t>(std::min<uint64_t>(count, failed_at - offset));
     auto* out = static_cast<unsigned char*>(dest);
     size_t copied = 0;
     while (copied < count) {
         platform::FileError error;
         size_t done = 0;
         if (!platform::ReadFileAt(file_, offset + copied, out + copied, count - copied, done,
-                                  error) ||
-            done == 0)
+                                  error)) {
+            NoteReadError(offset + copied, error);
+            break;
+        }
+        if (done == 0)
             break;
         copied += done;
     }
@@ -236,6 +256,13 @@ bool ArchiveReader::TakeBufferedHeader(std::string_view& name, std::string_view&
 }
 
 HeaderRead ArchiveReader::ReadEntryHeader(EntryHeader& header) {
+    const HeaderRead read = ReadHeaderLines(header);
+    if ((read == HeaderRead::kEnd || read == HeaderRead::kCutShort) && ReadError())
+        return HeaderRead::kReadError;
+    return read;
+}
+
+HeaderRead ArchiveReader::ReadHeaderLines(EntryHeader& header) {
     // Reset field by field: the name keeps its room for the next header.
     header.length = 0;
     header.compressed_length = 0;

@@ -5,8 +5,10 @@
 
 #include "platform/platform.h"
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -31,10 +33,11 @@ struct EntryHeader {
 };
 
 enum class HeaderRead {
-    kEntry,    // a complete header was read
-    kEnd,      // the file ended before the header's first byte
-    kCutShort, // the file ended inside the header
-    kDamaged,  // a complete header that the writer cannot have written
+    kEntry,     // a complete header was read
+    kEnd,       // the file ended before the header's first byte
+    kCutShort,  // the file ended inside the header
+    kDamaged,   // a complete header that the writer cannot have written
+    kReadError, // the system failed to read the archive (ArchiveReader::ReadError)
 };
 
 class ArchiveReader {
@@ -55,6 +58,10 @@ public:
     uint64_t Position() const { return position_; }
     // Bytes between the position and the end of the file.
     uint64_t Remaining() const { return position_ < length_ ? length_ - position_ : 0; }
+    // The read that the system refused, if one was: the one nearest the
+    // start of the file. From then on the file ends where that read began
+    // for every reader, what lies before it still reading as it is.
+    std::optional<platform::FileError> ReadError() const;
 
     // The next byte as 0..255, or kEndOfFile.
     int ReadByte();
@@ -75,6 +82,7 @@ public:
     // numbers are plain decimal numbers (digits only, no sign, blank or
     // leading zero, below 2^32), both are 0 or neither is, and the name
     // holds no control character.
+    // A read of the system that fails ends the header as kReadError.
     HeaderRead ReadEntryHeader(EntryHeader& header);
 
     // Reads one line up to its line feed, which is consumed and not kept,
@@ -91,6 +99,8 @@ private:
     bool TakeBufferedHeader(std::string_view& name, std::string_view& length,
                             std::string_view& compressed);
     size_t ReadFromSystem(void* dest, size_t count);
+    HeaderRead ReadHeaderLines(EntryHeader& header);
+    void NoteReadError(uint64_t offset, const platform::FileError& error) const;
 
     platform::FileHandle file_ = platform::kNoFile;
     uint64_t length_ = 0;
@@ -98,6 +108,11 @@ private:
     uint64_t buffer_start_ = 0; // file offset of buffer_[0]
     size_t buffer_fill_ = 0;    // valid bytes in buffer_
     std::vector<unsigned char> buffer_;
+    // Set by any thread's read: where the failed read began (UINT64_MAX
+    // while none failed) and, under the mutex, what the system said.
+    mutable std::atomic<uint64_t> failed_at_{UINT64_MAX};
+    mutable std::mutex read_error_mutex_;
+    mutable platform::FileError read_error_;
 };
 
 // The archive's size, taken once before reading. It is kept whole, not cut

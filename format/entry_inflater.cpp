@@ -4,6 +4,7 @@
 #include "format/whole_inflate.h"
 
 #include <algorithm>
+#include <optional>
 #include <zlib.h>
 
 namespace ekzip::format {
@@ -131,6 +132,16 @@ InflateOutcome InflateFrom(PayloadSource& source, const EntryHeader& header,
 
 } // namespace
 
+InflateOutcome PayloadShortfall(const ArchiveReader& reader) {
+    InflateOutcome outcome;
+    outcome.status = InflateStatus::kCutShort;
+    if (std::optional<platform::FileError> error = reader.ReadError()) {
+        outcome.status = InflateStatus::kReadError;
+        outcome.read_error = *error;
+    }
+    return outcome;
+}
+
 bool FitsInMemory(const EntryHeader& header) {
     return header.length <= kInflateBlock && header.compressed_length <= kWholePayloadLimit;
 }
@@ -179,14 +190,18 @@ InflateOutcome InflateEntry(ArchiveReader& reader, const EntryHeader& header,
         return outcome;
     }
     if (whole) {
-        if (reader.Read(compressed.data(), header.compressed_length) != header.compressed_length) {
-            outcome.status = InflateStatus::kCutShort;
-            return outcome;
-        }
+        if (reader.Read(compressed.data(), header.compressed_length) != header.compressed_length)
+            return PayloadShortfall(reader);
         return InflatePayload(compressed.data(), header, inflated, sink);
     }
     ReaderSource source(reader, compressed);
-    return InflateFrom(source, header, inflated, sink);
+    outcome = InflateFrom(source, header, inflated, sink);
+    if (outcome.status == InflateStatus::kCutShort) {
+        const uint64_t produced = outcome.produced;
+        outcome = PayloadShortfall(reader);
+        outcome.produced = produced;
+    }
+    return outcome;
 }
 
 } // namespace ekzip::format

@@ -27,21 +27,33 @@ enum class InflateStatus {
     kLong,        // it goes on past the header's length
     kUnbacked,    // the length is more than the payload can inflate to
     kCutShort,    // the payload runs past the end of the archive
+    kReadError,   // the system failed to read the payload
     kNoMemory,    // no room for the work buffers or the inflater
     kSinkRefused, // the sink could not take a block
 };
 
 struct InflateOutcome {
     InflateStatus status = InflateStatus::kExact;
-    int zlib_code = 0;     // the inflater's code when it failed
-    uint64_t produced = 0; // bytes handed to the sink
+    int zlib_code = 0;              // the inflater's code when it failed
+    uint64_t produced = 0;          // bytes handed to the sink
+    platform::FileError read_error; // with kReadError, what the system said
 };
+
+// Whether reading the archive cannot go on after this outcome.
+inline bool EndsReading(InflateStatus status) {
+    return status == InflateStatus::kCutShort || status == InflateStatus::kReadError;
+}
+
+// The outcome of a payload that the archive did not give whole: a read
+// error when the system refused a read, otherwise cut short (the file
+// shrank while it was read).
+InflateOutcome PayloadShortfall(const ArchiveReader& reader);
 
 // Takes a block of inflated bytes; false stops the stream.
 using InflateSink = std::function<bool(const unsigned char* bytes, size_t count)>;
 
 // Inflates the payload of an entry with both numbers non-zero and leaves the
-// reader right after it, except on kCutShort, when reading cannot go on.
+// reader right after it, except when the outcome EndsReading.
 // Nothing is read or handed on before the sizes are found to be possible.
 InflateOutcome InflateEntry(ArchiveReader& reader, const EntryHeader& header,
                             InflateBuffer& compressed, InflateBuffer& inflated,

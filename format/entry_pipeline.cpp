@@ -147,7 +147,7 @@ void InflateBatch(Batch& batch, WorkerBuffers& buffers, const ArchiveReader& rea
             payload = buffers.payloads.data();
         }
         if (!payload) {
-            entry.outcome.status = InflateStatus::kCutShort; // the file shrank after all
+            entry.outcome = PayloadShortfall(reader); // a read failed, or the file shrank
             continue;
         }
         InflateOne(entry, payload, buffers.inflated, batch.bytes, keep_bytes);

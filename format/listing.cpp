@@ -3,6 +3,7 @@
 #include "format/archive_reader.h"
 #include "format/entry.h"
 #include "format/path_split.h"
+#include "format/read_failures.h"
 #include "framework/event_report.h"
 
 #include <cstring>
@@ -35,11 +36,12 @@ CekZipFileAttribute MakeRecord(const std::string& base, const EntryHeader& heade
 
 namespace {
 
-void ReportDamage(const std::string& entry_name, const char* reason) {
+void ReportDamage(const std::string& entry_name, const std::string& reason, int cause = 0) {
     Event event;
     event.kind = Event::Kind::kArchiveDamaged;
     event.path = entry_name.c_str();
-    event.reason = reason;
+    event.cause = cause;
+    event.reason = reason.c_str();
     ReportEvent(event);
 }
 
@@ -57,10 +59,7 @@ void WalkEntryHeaders(const std::string& archive_path, const HeaderVisit& visit)
         visit(header, SplitChunkNameView(header.name), whole);
         if (!whole) {
             // Every later read would meet the end of the file.
-            const std::string reason =
-                "payload cut short: " + std::to_string(header.compressed_length) +
-                " bytes declared, " + std::to_string(left) + " left";
-            ReportDamage(header.name, reason.c_str());
+            ReportDamage(header.name, DescribePayloadCutShort(header, left));
             return;
         }
         // A sound header has both numbers 0 or neither, so this skips what
@@ -70,9 +69,10 @@ void WalkEntryHeaders(const std::string& archive_path, const HeaderVisit& visit)
             break;
     }
     // The walk ends at damage, as every reader's does, and tells it.
-    if (read == HeaderRead::kDamaged || read == HeaderRead::kCutShort)
-        ReportDamage(header.name,
-                     read == HeaderRead::kDamaged ? header.damage : "header cut short");
+    if (read == HeaderRead::kReadError)
+        ReportDamage(header.name, kReadError, reader.ReadError()->cause);
+    else if (read == HeaderRead::kDamaged || read == HeaderRead::kCutShort)
+        ReportDamage(header.name, DescribeHeaderFailure(read, header, reader));
 }
 
 int ListArchive(const std::string& archive_path,

@@ -11,6 +11,7 @@
 #include "format/entry.h"
 #include "format/entry_inflater.h"
 #include "format/entry_pipeline.h"
+#include "format/read_failures.h"
 #include "format/restored_places.h"
 #include "framework/exceptions.h"
 #include "platform/platform.h"
@@ -29,31 +30,9 @@ namespace {
 using format::EntryHeader;
 using format::InflateStatus;
 
-void AddProblem(VerifyReport& report, const std::string& name, std::string reason) {
-    report.problems.push_back({name, std::move(reason)});
-}
-
-std::string PayloadProblem(const EntryHeader& header, const format::InflateOutcome& outcome,
-                           uint64_t remaining) {
-    const std::string length = std::to_string(header.length);
-    switch (outcome.status) {
-    case InflateStatus::kCutShort:
-        return "payload cut short: " + std::to_string(header.compressed_length) +
-               " bytes declared, " + std::to_string(remaining) + " left";
-    case InflateStatus::kUnbacked:
-        return "declared length " + length + " cannot come from " +
-               std::to_string(header.compressed_length) + " compressed bytes";
-    case InflateStatus::kDamaged:
-        return "payload does not inflate (zlib code " + std::to_string(outcome.zlib_code) + ")";
-    case InflateStatus::kShort:
-        return "inflates to " + std::to_string(outcome.produced) + " bytes, header says " + length;
-    case InflateStatus::kLong:
-        return "inflates to more than the " + length + " bytes its header says";
-    case InflateStatus::kNoMemory:
-        return "not enough memory to check this entry";
-    default:
-        return std::string();
-    }
+void AddProblem(VerifyReport& report, const std::string& name, std::string reason,
+                int cause = platform::kNoCause) {
+    report.problems.push_back({name, std::move(reason), cause});
 }
 
 // What an entry's header alone tells its judge, worked out ahead of the
@@ -144,10 +123,12 @@ public:
             return true;
         report_.bytes += header.length;
         if (outcome.status != InflateStatus::kExact) {
-            AddProblem(report_, header.name, PayloadProblem(header, outcome, remaining));
+            AddProblem(report_, header.name,
+                       format::DescribePayloadFailure(header, outcome, remaining),
+                       outcome.read_error.cause);
             sequence_.GiveUpFile();
         }
-        return outcome.status != InflateStatus::kCutShort;
+        return !format::EndsReading(outcome.status);
     }
 
     // Judges an entry whose facts were not made ahead.
@@ -165,11 +146,12 @@ private:
     EntryFactsNotes alone_;
 };
 
-void AddHeaderProblem(VerifyReport& report, format::HeaderRead read, const EntryHeader& header) {
-    if (read == format::HeaderRead::kCutShort)
-        AddProblem(report, header.name, "header cut short by the end of the file");
-    if (read == format::HeaderRead::kDamaged)
-        AddProblem(report, header.name, std::string("damaged header: ") + header.damage);
+void AddHeaderProblem(VerifyReport& report, format::HeaderRead read, const EntryHeader& header,
+                      const format::ArchiveReader& reader) {
+    if (read == format::HeaderRead::kEntry || read == format::HeaderRead::kEnd)
+        return;
+    const int cause = read == format::HeaderRead::kReadError ? reader.ReadError()->cause : 0;
+    AddProblem(report, header.name, format::DescribeHeaderFailure(read, header, reader), cause);
 }
 
 const format::InflateSink kIntoNothing = [](const unsigned char*, size_t) { return true; };
@@ -189,7 +171,7 @@ void VerifySerially(format::ArchiveReader& reader, VerifyReport& report) {
         if (!judge.JudgeAlone(header, outcome, remaining) || reader.Position() == archive_size)
             return;
     }
-    AddHeaderProblem(report, read, header);
+    AddHeaderProblem(report, read, header, reader);
 }
 
 // Hands each entry, in archive order, to the judge.
@@ -236,7 +218,7 @@ void VerifyInParallel(format::ArchiveReader& reader, VerifyReport& report, unsig
     EntryHeader header;
     format::HeaderRead read = format::ReadEntriesInOrder(reader, walk, taker, header);
     if (read != format::HeaderRead::kEntry)
-        AddHeaderProblem(report, read, header);
+        AddHeaderProblem(report, read, header, reader);
 }
 
 } // namespace

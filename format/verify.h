@@ -13,6 +13,7 @@ namespace ekzip {
 struct VerifyProblem {
     std::string entry_name; // the stored name, chunk suffix included
     std::string reason;     // a short text a person can read
+    int cause = 0;          // a failed read's file-error cause; 0 for damage
 };
 
 struct VerifyReport {
@@ -26,11 +27,11 @@ struct VerifyReport {
 
 // Reads the archive at path entry by entry and reports each damaged entry:
 // a payload that does not inflate, inflates to another length than its
-// header says, is cut short by the end of the file, a header that is or that
-// is damaged, a chunk out of its place, a name that cannot be restored.
-// Entries are judged by the rules extraction follows: verify is OK exactly
-// when extraction with relative paths restores every entry whole, a target
-// that can take the files granted. Reading stops at a damaged header.
+// header says, is cut short by the end of the archive, a header that is or
+// that is damaged, a read of the archive that fails, a chunk out of its place, a name that cannot
+// be restored. Entries are judged by the rules extraction follows: verify is OK exactly when
+// extraction with relative paths restores every entry whole, a target that can take the files
+// granted. Reading stops at a damaged header.
 EKZIP_API VerifyReport VerifyArchive(const char* path);
 // The same on threads: payloads are inflated side by side and judged in
 // archive order, so the report is the one-thread report; 1 is the call

@@ -24,4 +24,27 @@ enum FileCause : int {
     kEndOfFile = 14,
 };
 
+// A cause in a few words, the same wherever a cause is told.
+constexpr const char* FileCauseWords(int cause) {
+    constexpr const char* kWords[] = {
+        "no error",
+        "unspecified error",
+        "file not found",
+        "bad path",
+        "too many open files",
+        "access denied",
+        "invalid file handle",
+        "cannot remove the current folder",
+        "folder full",
+        "seek error",
+        "hardware input/output error",
+        "sharing violation",
+        "lock violation",
+        "disk full",
+        "end of file",
+    };
+    static_assert(sizeof kWords / sizeof kWords[0] == kEndOfFile + 1, "one text per cause");
+    return cause >= kNoCause && cause <= kEndOfFile ? kWords[cause] : "unknown error";
+}
+
 } // namespace ekzip::platform

@@ -325,7 +325,7 @@ TEST(ReaderAgreement, VerifyOnThreadsIsTheOneThreadVerifyOverManyRuns) {
         "name too long",
         "an earlier entry was restored to the same file",
         "a folder of its name is a file of an earlier entry",
-        "declared length 1000000 cannot come from 12 compressed bytes",
+        "header declares more bytes than its payload can hold (1000000 declared, 12 compressed)",
         "its name is a folder of an earlier entry",
     };
     EXPECT_EQ(reasons, expected);

@@ -174,7 +174,7 @@ TEST(UnzipContained, AFileAnotherRunPutInPlaceMeanwhileStays) {
     };
     const Case cases[] = {
         {"A's next chunk is damaged", RawEntryBytes("big.bin##1##", "100", "5", "xxxxx"),
-         "its payload does not inflate"},
+         "payload does not inflate"},
         {"A's file is whole",
          ChunkedEntryBytes("big.bin", first + first, kPiece)
              .substr(ChunkedEntryBytes("big.bin", first, kPiece).size()),

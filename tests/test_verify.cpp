@@ -47,21 +47,26 @@ TEST(VerifyArchive, NamesEachDamagedEntry) {
         const char* what;
         std::string archive;
         const char* bad_entry;
-        const char* reason_starts;
+        std::string reason_starts;
         uint64_t entries;
     };
     const Case cases[] = {
         {"does not inflate", RawEntryBytes("d.bin", "4", p_len, damaged) + ok, "d.bin",
          "payload does not inflate", 2},
         {"inflates short", RawEntryBytes("s.bin", "9", p_len, payload) + ok, "s.bin",
-         "inflates to 4 bytes, header says 9", 2},
+         "payload inflates to fewer bytes than its header says (4 of 9)", 2},
         {"inflates long", RawEntryBytes("l.bin", "3", p_len, payload) + ok, "l.bin",
-         "inflates to more than the 3 bytes its header says", 2},
+         "payload inflates to more bytes than its header says", 2},
         {"payload cut short", ok + RawEntryBytes("c.bin", "4", p_len, payload.substr(0, 5)),
-         "c.bin", "payload cut short", 2},
-        {"header cut short", ok + "h.bin\n4", "h.bin", "header cut short", 1},
+         "c.bin",
+         "payload cut short by the end of the archive (" + p_len + " bytes declared, 5 left)", 2},
+        {"header cut short", ok + "h.bin\n4", "h.bin", "header cut short by the end of the archive",
+         1},
         {"length nothing backs", RawEntryBytes("big.bin", "2000000000", p_len, payload) + ok,
-         "big.bin", "declared length 2000000000 cannot come from", 2},
+         "big.bin",
+         "header declares more bytes than its payload can hold (2000000000 declared, " + p_len +
+             " compressed)",
+         2},
         {"one number 0", RawEntryBytes("z.bin", "4", "0", "") + ok, "z.bin",
          "damaged header: one of its two numbers is 0", 0},
     };

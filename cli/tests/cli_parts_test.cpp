@@ -170,6 +170,9 @@ TEST(FileErrorTest, EventsInWordsWithTheCodeInParentheses) {
     EXPECT_EQ(DescribeFailure("no such file", 2), "file not found (cause 2)");
     EXPECT_EQ(DescribeFailure("its payload is damaged", 0), "its payload is damaged");
     EXPECT_EQ(DescribeFailure("", 0), "unspecified error");
+    // A failed read of the archive keeps its reason: it is not damage.
+    EXPECT_EQ(DescribeReadFailure("read error", 10),
+              "read error: hardware input/output error (cause 10)");
 }
 
 // A file that changed while it was packed is named on standard error and
