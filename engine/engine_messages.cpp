@@ -73,4 +73,14 @@ void ReportDamage(const std::string& entry_name, const std::string& reason, int 
     ReportEvent(event);
 }
 
+void ReportRestoredNote(const std::string& path, const char* note) {
+    if (!note)
+        return;
+    Event event;
+    event.kind = Event::Kind::kNote;
+    event.path = path.c_str();
+    event.reason = note;
+    ReportEvent(event);
+}
+
 } // namespace ekzip::engine

@@ -32,6 +32,10 @@ private:
 // one is given, else in a box of its own.
 void ReportNotRestored(int mode, const std::string& path, int cause, const std::string& reason,
                        bool show_message, NotRestoredSummary* summary = nullptr);
+// A file restored, with a note of what it could not keep of the file it
+// replaced (RestoredFile::note()): an event for programs; nothing when the
+// note is null.
+void ReportRestoredNote(const std::string& path, const char* note);
 // Bytes of the archive that are not a sound entry, or an archive that
 // cannot be read (with the cause of a failed read); no box (the warning at
 // the end of the run tells).

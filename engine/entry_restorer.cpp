@@ -23,7 +23,8 @@ EntryRestorer::EntryRestorer(RestoreSettings settings, int& errors, CStringList&
                 ++errors_;
                 ReportNotRestored(settings_.mode, path, failure.cause, failure.reason, true,
                                   settings_.summary);
-            });
+            },
+            ReportRestoredNote);
     }
 }
 
@@ -228,11 +229,15 @@ void EntryRestorer::GiveUpFile(const std::string& path, int cause, const std::st
 }
 
 void EntryRestorer::FinishFile() {
-    if (output_.IsOpen() && !output_.Commit()) {
-        ++errors_;
-        ReportNotRestored(settings_.mode, output_path_, output_.failure().cause,
-                          output_.failure().reason, true, settings_.summary);
+    if (!output_.IsOpen())
+        return;
+    if (output_.Commit()) {
+        ReportRestoredNote(output_path_, output_.note());
+        return;
     }
+    ++errors_;
+    ReportNotRestored(settings_.mode, output_path_, output_.failure().cause,
+                      output_.failure().reason, true, settings_.summary);
 }
 
 } // namespace ekzip::engine

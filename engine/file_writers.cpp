@@ -21,6 +21,7 @@ struct WriteJob {
     std::vector<unsigned char> bytes;
     bool restored = false;
     RestoreFailure failure;
+    const char* note = nullptr;
 };
 
 // The path as the system compares names: two spellings of one file are one.
@@ -37,17 +38,19 @@ struct FileWriters::Workers {
     std::function<void(WriteJob&)> deliver;
 };
 
-FileWriters::FileWriters(unsigned threads, const std::vector<platform::FileId>& keep, Failed failed)
-    : keep_(keep), failed_(std::move(failed)) {
+FileWriters::FileWriters(unsigned threads, const std::vector<platform::FileId>& keep, Failed failed,
+                         Noted noted)
+    : keep_(keep), failed_(std::move(failed)), noted_(std::move(noted)) {
     auto write = [this](WriteJob& job, platform::NoWorkerState&) {
         RestoredFile file;
         job.restored = file.Begin(std::move(job.folder), job.name, keep_) &&
                        file.Write(job.bytes.data(), job.bytes.size()) && file.Commit();
         job.failure = file.failure();
+        job.note = file.note();
         job.bytes = std::vector<unsigned char>();
     };
     workers_.reset(new Workers{{threads, kBytesInFlight, write}, [this](WriteJob& job) {
-                                   Delivered(job.path, job.restored, job.failure);
+                                   Delivered(job.path, job.restored, job.failure, job.note);
                                }});
 }
 
@@ -80,10 +83,13 @@ void FileWriters::Drain() {
     workers_->pipeline.Finish(workers_->deliver);
 }
 
-void FileWriters::Delivered(const std::string& path, bool restored, const RestoreFailure& failure) {
+void FileWriters::Delivered(const std::string& path, bool restored, const RestoreFailure& failure,
+                            const char* note) {
     in_flight_.erase(PathKey(path));
     if (!restored)
         failed_(path, failure);
+    else if (note)
+        noted_(path, note);
 }
 
 } // namespace ekzip::engine

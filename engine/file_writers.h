@@ -17,10 +17,13 @@ namespace ekzip::engine {
 class FileWriters {
 public:
     using Failed = std::function<void(const std::string& path, const RestoreFailure& failure)>;
+    using Noted = std::function<void(const std::string& path, const char* note)>;
 
     // keep as RestoredFile::Begin takes it; failed is told of each file
-    // that could not be restored, on the calling thread, in order.
-    FileWriters(unsigned threads, const std::vector<platform::FileId>& keep, Failed failed);
+    // that could not be restored, noted of each restored file with a note
+    // (RestoredFile::note()), on the calling thread, in order.
+    FileWriters(unsigned threads, const std::vector<platform::FileId>& keep, Failed failed,
+                Noted noted);
     ~FileWriters();
 
     // Whether a file in flight stands at path or at one of its folders, so
@@ -35,10 +38,12 @@ public:
 private:
     struct Workers; // the worker threads and their queue
     // A file's outcome, in its turn.
-    void Delivered(const std::string& path, bool restored, const RestoreFailure& failure);
+    void Delivered(const std::string& path, bool restored, const RestoreFailure& failure,
+                   const char* note);
 
     const std::vector<platform::FileId>& keep_;
     Failed failed_;
+    Noted noted_;
     std::unordered_set<std::string> in_flight_; // paths, as the system compares them
     std::unique_ptr<Workers> workers_;
 };

@@ -98,6 +98,8 @@ void RestoreRecord(ArchiveReader& reader, const std::string& path,
     }
     if (!out.Commit())
         not_restored(path, out.failure(), true);
+    else
+        ekzip::engine::ReportRestoredNote(path, out.note());
 }
 
 } // namespace

@@ -23,30 +23,26 @@ bool RestoredFile::Begin(std::shared_ptr<const platform::OpenFolder> folder,
     GiveUp();
     folder_ = std::move(folder);
     failure_ = RestoreFailure();
-    switch (platform::GetPathKindIn(*folder_, name)) {
+    const platform::StandingFile standing = platform::LookAtFileIn(*folder_, name);
+    switch (standing.kind) {
     case platform::PathKind::kMissing:
-        replacing_ = false;
+    case platform::PathKind::kLink: // the link itself is replaced
         break;
     case platform::PathKind::kFolder:
         return Fail(CFileException::accessDenied, "a folder stands in its place");
     case platform::PathKind::kOther:
         return Fail(CFileException::accessDenied,
                     "something that is not a file stands in its place");
-    case platform::PathKind::kFile: {
-        std::optional<platform::FileId> id = platform::GetOwnFileIdIn(*folder_, name);
-        if (id && std::find(keep.begin(), keep.end(), *id) != keep.end())
+    case platform::PathKind::kFile:
+        if (std::find(keep.begin(), keep.end(), standing.id) != keep.end())
             return Fail(CFileException::accessDenied, "it is the archive being read");
-        if (!platform::CanWriteFileIn(*folder_, name))
+        if (!standing.writable)
             return Fail(CFileException::accessDenied, "the file there is read-only");
-        replacing_ = true;
         break;
     }
-    case platform::PathKind::kLink:
-        replacing_ = true; // the link itself is replaced
-        break;
-    }
+    replacing_ = standing.kind != platform::PathKind::kMissing;
     platform::FileError error;
-    file_ = temporary_.Create(*folder_, name, replacing_, error);
+    file_ = temporary_.Create(*folder_, name, standing, error);
     if (file_ != platform::kNoFile)
         return true;
     if (temporary_.Stopped())

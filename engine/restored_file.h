@@ -1,7 +1,9 @@
 // One file being restored, all or nothing. Its bytes are written under a
 // temporary name in its folder and take the final name only once every byte
 // was written and the file closed: a new name only if nothing took it
-// meanwhile, an existing file by a rename over it. Whatever stops the run,
+// meanwhile, an existing file in one step, keeping the old file's
+// permission bits and, where the process may set them, its owner and group
+// (on Windows its attributes and security). Whatever stops the run,
 // no file is ever partial under its final name. Given up, it leaves
 // nothing: the temporary file goes, if it is still the one this object
 // made, and a file that stood there before is as it was. A link at the
@@ -46,6 +48,9 @@ public:
     void GiveUp();
 
     const RestoreFailure& failure() const { return failure_; }
+    // What the file could not keep of the one it replaces, in a few words,
+    // or null; it is restored all the same.
+    const char* note() const { return temporary_.note(); }
 
 private:
     bool Fail(int cause, const char* reason);

@@ -290,13 +290,19 @@ enum class FolderFound { kOpened, kMissing, kLink, kNotFolder, kFailed };
 // why not (kFailed with error).
 FolderFound OpenFolderBelow(const OpenFolder& parent, const std::string& name, bool create,
                             OpenFolder& folder, FileError& error);
-// What stands at name in folder, links not followed.
-PathKind GetPathKindIn(const OpenFolder& folder, const std::string& name);
-// Whether this user may write the file name in folder (on Windows: it is
-// not read-only).
-bool CanWriteFileIn(const OpenFolder& folder, const std::string& name);
-// Identity of the file name in folder itself; empty for a link or nothing.
-std::optional<FileId> GetOwnFileIdIn(const OpenFolder& folder, const std::string& name);
+// What stands at name in a folder, links not followed, read in one query:
+// for a file also its identity, whether this user may write it (on Windows:
+// it is not read-only), and what a file that replaces it keeps of it: on
+// POSIX its permission bits, owner and group, on Windows its attributes.
+struct StandingFile {
+    PathKind kind = PathKind::kMissing;
+    FileId id;
+    bool writable = false;
+    uint32_t permissions = 0; // POSIX mode bits; Windows file attributes
+    uint32_t owner = 0;       // POSIX only
+    uint32_t group = 0;       // POSIX only
+};
+StandingFile LookAtFileIn(const OpenFolder& folder, const std::string& name);
 
 // A restored file's bytes under a temporary name in its folder ("." + name +
 // random part + kReplacementSuffix), recorded for an interrupted run to
@@ -314,12 +320,14 @@ public:
     TempFile& operator=(const TempFile&) = delete;
 
     // Creates the temporary of name in folder, empty and open for writing,
-    // exclusively; replacing says a file stands at name, whose permission
-    // bits it takes and which it is to replace. folder must outlive this
+    // exclusively; standing is what LookAtFileIn found at name: anything
+    // there is to be replaced, and a file's permission bits, owner and group
+    // (on Windows its attributes and security) are given to the new one as
+    // far as the system lets this process. folder must outlive this
     // object's file. kNoFile with error on failure, or when the process is
     // being stopped (Stopped()).
-    FileHandle Create(const OpenFolder& folder, const std::string& name, bool replacing,
-                      FileError& error);
+    FileHandle Create(const OpenFolder& folder, const std::string& name,
+                      const StandingFile& standing, FileError& error);
     enum class Placed { kPlaced, kTaken, kNotClosed, kFailed };
     // Closes the file Create gave (checking the close: kNotClosed) and
     // gives it its final name: where nothing stood there, only while the
@@ -333,6 +341,9 @@ public:
     // Whether the last Create or Place was refused because the process is
     // being stopped.
     bool Stopped() const { return stopped_; }
+    // What the last Create could not keep of the file it replaces, in a few
+    // words, or null; the file is restored all the same.
+    const char* note() const { return note_; }
 
 private:
     bool Held() const { return entry_ != nullptr; }
@@ -346,6 +357,7 @@ private:
     bool replacing_ = false;
     bool unnamed_ = false; // no name until placed (O_TMPFILE)
     bool stopped_ = false;
+    const char* note_ = nullptr;
 };
 
 // Closes a file that was written, reporting what the system reports on the

@@ -51,6 +51,10 @@ void SetRenameFailureForTesting(const std::string& path, int cause);
 // The nth worker thread started from now (1: the next) fails to start, as
 // when the system is out of threads or address space; 0 removes the fault.
 void SetThreadStartFailureForTesting(unsigned nth);
+// From now on giving a replacing file the permission bits (on Windows the
+// attributes) of the file it replaces fails with the system's error
+// os_error; 0 removes the fault.
+void SetKeepFailureForTesting(long os_error);
 // Lets files be made again after RemovePendingReplacement, once every owner
 // of the stopped run's files is gone.
 void AllowPendingCreationForTesting();
@@ -100,6 +104,9 @@ bool RenameFaultFor(const std::string& final_path, FileError& error);
 // The same for the file that is to take name in folder; the path is made
 // only while a fault is set.
 bool RenameFaultFor(const OpenFolder& folder, const std::string& name, FileError& error);
+// The system error that keeping the old file's bits fails with while the
+// keep fault is set, or 0.
+long KeepFaultFor();
 // Counts one thread start down; true for the start a test refuses.
 bool ThreadStartRefused();
 
@@ -129,6 +136,9 @@ inline bool RenameFaultFor(const std::string&, FileError&) {
 }
 inline bool RenameFaultFor(const OpenFolder&, const std::string&, FileError&) {
     return false;
+}
+inline long KeepFaultFor() {
+    return 0;
 }
 inline bool ThreadStartRefused() {
     return false;

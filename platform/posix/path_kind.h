@@ -1,4 +1,5 @@
-// What a stat record, taken without following links, says stands at a path.
+// What a stat record (or a statx record's mode), taken without following
+// links, says stands at a path.
 #pragma once
 
 #include "platform/platform.h"
@@ -7,12 +8,16 @@
 
 namespace ekzip::platform {
 
-inline PathKind KindOf(const struct stat& info) {
-    if (S_ISLNK(info.st_mode))
+inline PathKind KindOfMode(unsigned mode) {
+    if (S_ISLNK(mode))
         return PathKind::kLink;
-    if (S_ISDIR(info.st_mode))
+    if (S_ISDIR(mode))
         return PathKind::kFolder;
-    return S_ISREG(info.st_mode) ? PathKind::kFile : PathKind::kOther;
+    return S_ISREG(mode) ? PathKind::kFile : PathKind::kOther;
+}
+
+inline PathKind KindOf(const struct stat& info) {
+    return KindOfMode(info.st_mode);
 }
 
 } // namespace ekzip::platform

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace ekzip::platform {
@@ -35,6 +36,20 @@ FolderFound WhatStandsInstead(int parent, const std::string& name) {
     if (fstatat(parent, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)
         return FolderFound::kMissing;
     return S_ISLNK(info.st_mode) ? FolderFound::kLink : FolderFound::kNotFolder;
+}
+
+constexpr unsigned kStandingFields = STATX_TYPE | STATX_MODE | STATX_UID | STATX_GID | STATX_INO;
+
+// Whether the record alone shows that this user may write the file, as
+// faccessat would say: the owner with its write bit, or root, on a file that
+// is neither immutable nor append-only. Anything else is left to faccessat,
+// which also weighs access lists.
+bool SurelyWritable(const struct statx& info) {
+    constexpr uint64_t kFixed = STATX_ATTR_IMMUTABLE | STATX_ATTR_APPEND;
+    if ((info.stx_attributes_mask & kFixed) != kFixed || (info.stx_attributes & kFixed) != 0)
+        return false;
+    const uid_t user = getuid();
+    return user == 0 || (user == info.stx_uid && (info.stx_mode & S_IWUSR) != 0);
 }
 
 } // namespace
@@ -91,23 +106,22 @@ FolderFound OpenFolderBelow(const OpenFolder& parent, const std::string& name, b
     return FolderFound::kMissing;
 }
 
-PathKind GetPathKindIn(const OpenFolder& folder, const std::string& name) {
-    struct stat info;
-    if (fstatat(FolderFd(folder), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)
-        return PathKind::kMissing;
-    return KindOf(info);
-}
-
-bool CanWriteFileIn(const OpenFolder& folder, const std::string& name) {
-    return faccessat(FolderFd(folder), name.c_str(), W_OK, 0) == 0;
-}
-
-std::optional<FileId> GetOwnFileIdIn(const OpenFolder& folder, const std::string& name) {
-    struct stat info;
-    if (fstatat(FolderFd(folder), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 ||
-        S_ISLNK(info.st_mode))
-        return std::nullopt;
-    return FileId{static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino)};
+StandingFile LookAtFileIn(const OpenFolder& folder, const std::string& name) {
+    struct statx info;
+    StandingFile standing;
+    if (statx(FolderFd(folder), name.c_str(), AT_SYMLINK_NOFOLLOW, kStandingFields, &info) != 0)
+        return standing;
+    standing.kind = KindOfMode(info.stx_mode);
+    if (standing.kind != PathKind::kFile)
+        return standing;
+    standing.id = {static_cast<uint64_t>(makedev(info.stx_dev_major, info.stx_dev_minor)),
+                   static_cast<uint64_t>(info.stx_ino)};
+    standing.writable =
+        SurelyWritable(info) || faccessat(FolderFd(folder), name.c_str(), W_OK, 0) == 0;
+    standing.permissions = info.stx_mode & 0777;
+    standing.owner = info.stx_uid;
+    standing.group = info.stx_gid;
+    return standing;
 }
 
 } // namespace ekzip::platform

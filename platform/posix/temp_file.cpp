@@ -3,13 +3,13 @@
 // and /proc allow, and linked under its name (linkat, which never replaces)
 // once whole; else it has a temporary name and takes its own by renameat2
 // with RENAME_NOREPLACE (linkat and unlinkat where the file system refuses
-// that). A file that replaces another has a temporary name and is renamed
-// over the old one.
+// that). A file that replaces another has a temporary name, keeps what the
+// system lets it keep of the old one, and is renamed over it.
 #include "platform/platform.h"
 #include "platform/posix/errno_cause.h"
 #include "platform/posix/folder_guard.h"
-#include "platform/test_hooks.h"
 #include "platform/replacing.h"
+#include "platform/test_hooks.h"
 
 #include <atomic>
 #include <cerrno>
@@ -21,15 +21,6 @@
 namespace ekzip::platform {
 
 namespace {
-
-// The permission bits of the file at name, so that a private file stays
-// private; 0 when there is none.
-mode_t KeptPermissions(int folder, const std::string& name) {
-    struct stat info;
-    if (fstatat(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(info.st_mode))
-        return 0;
-    return info.st_mode & 0777;
-}
 
 // How a file system that has no renameat2 flags, or no such call, says so.
 bool NoExclusiveRename(int code) {
@@ -80,13 +71,42 @@ int LinkUnnamed(int file, int folder, const std::string& name) {
     return linked;
 }
 
+// Gives the new file made the owner, group and permission bits of the file
+// it replaces, each only where it differs. Only a privileged process may
+// give a file away: EPERM there is the system's answer for an ordinary user,
+// who still keeps the group where it is one of theirs. The owner goes first,
+// since a change of owner clears the set-id bits. A note of what could not
+// be kept, or null.
+const char* KeepWhatStood(int fd, const struct stat& made, const StandingFile& old) {
+    const char* note = nullptr;
+    if (made.st_uid != old.owner || made.st_gid != old.group) {
+        if (fchown(fd, old.owner, old.group) != 0) {
+            if (errno != EPERM)
+                note =
+                    "restored, but the owner and group of the file it replaced could not be kept";
+            else if (made.st_gid != old.group &&
+                     fchown(fd, static_cast<uid_t>(-1), old.group) != 0 && errno != EPERM)
+                note = "restored, but the group of the file it replaced could not be kept";
+        }
+    }
+    const bool fault = KeepFaultFor() != 0;
+    if (fault || (made.st_mode & 0777) != old.permissions) {
+        if (fault || fchmod(fd, old.permissions) != 0)
+            note = "restored, but the permission bits of the file it replaced could not be kept";
+    }
+    return note;
+}
+
 } // namespace
 
-FileHandle TempFile::Create(const OpenFolder& folder, const std::string& name, bool replacing,
-                            FileError& error) {
+FileHandle TempFile::Create(const OpenFolder& folder, const std::string& name,
+                            const StandingFile& standing, FileError& error) {
     Remove();
     stopped_ = false;
     unnamed_ = false;
+    note_ = nullptr;
+    const bool replacing = standing.kind != PathKind::kMissing;
+    const bool keeping = standing.kind == PathKind::kFile;
     replacing_ = replacing;
     const int at = static_cast<int>(folder.handle());
     GuardFolderWrite(folder, name); // the temporary goes beside it
@@ -112,7 +132,9 @@ FileHandle TempFile::Create(const OpenFolder& folder, const std::string& name, b
         // The file system has no unnamed files: a named one will do.
     }
 #endif
-    const mode_t kept = replacing ? KeptPermissions(at, name) : 0;
+    // Made with the old file's bits, so that a private file is never open to
+    // others; the mask may still take some away.
+    const mode_t creation_mode = keeping ? standing.permissions : 0666;
     PendingEntry& entry = ClaimPendingEntry();
     entry_ = &entry;
     entry.folder = at;
@@ -129,7 +151,7 @@ FileHandle TempFile::Create(const OpenFolder& folder, const std::string& name, b
             return kNoFile;
         }
         int fd = openat(at, temporary_.c_str(),
-                        O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+                        O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, creation_mode);
         struct stat info;
         if (fd >= 0 && fstat(fd, &info) == 0) {
             id_ = IdOf(info);
@@ -145,8 +167,8 @@ FileHandle TempFile::Create(const OpenFolder& folder, const std::string& name, b
             }
             folder_ = &folder;
             name_ = name;
-            if (kept != 0)
-                fchmod(fd, kept);
+            if (keeping)
+                note_ = KeepWhatStood(fd, info, standing);
             return fd;
         }
         const int code = errno;

@@ -80,16 +80,34 @@ FolderFound OpenFolderBelow(const OpenFolder& parent, const std::string& name, b
     return found;
 }
 
-PathKind GetPathKindIn(const OpenFolder& folder, const std::string& name) {
-    return GetPathKind(PathBelow(folder, name));
-}
-
-bool CanWriteFileIn(const OpenFolder& folder, const std::string& name) {
-    return CanWriteFile(PathBelow(folder, name));
-}
-
-std::optional<FileId> GetOwnFileIdIn(const OpenFolder& folder, const std::string& name) {
-    return GetOwnFileId(PathBelow(folder, name));
+StandingFile LookAtFileIn(const OpenFolder& folder, const std::string& name) {
+    const std::string path = PathBelow(folder, name);
+    StandingFile standing;
+    HANDLE file = CreateFileA(
+        path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+        nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    BY_HANDLE_FILE_INFORMATION info;
+    DWORD attributes;
+    if (file != INVALID_HANDLE_VALUE && GetFileInformationByHandle(file, &info)) {
+        attributes = info.dwFileAttributes;
+        standing.id.device = info.dwVolumeSerialNumber;
+        standing.id.inode = (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+    } else {
+        attributes = GetFileAttributesA(path.c_str()); // a file nobody may open has them still
+    }
+    if (file != INVALID_HANDLE_VALUE)
+        CloseHandle(file);
+    if (attributes == INVALID_FILE_ATTRIBUTES)
+        return standing;
+    if (attributes & FILE_ATTRIBUTE_REPARSE_POINT)
+        standing.kind = PathKind::kLink;
+    else if (attributes & FILE_ATTRIBUTE_DIRECTORY)
+        standing.kind = PathKind::kFolder;
+    else
+        standing.kind = PathKind::kFile;
+    standing.writable = (attributes & FILE_ATTRIBUTE_READONLY) == 0;
+    standing.permissions = attributes;
+    return standing;
 }
 
 } // namespace ekzip::platform

@@ -1,13 +1,15 @@
 // A restored file under a temporary name in its folder until it takes its
 // final name: MoveFileExA without MOVEFILE_REPLACE_EXISTING for a new name,
-// with it over an old one.
+// with it over an old one, whose attributes and security it takes first.
 #include "platform/fuzz_guard.h"
 #include "platform/platform.h"
-#include "platform/test_hooks.h"
 #include "platform/replacing.h"
+#include "platform/test_hooks.h"
 #include "platform/win32/error_cause.h"
 
 #include "platform/win32/windows_api.h"
+
+#include <vector>
 
 namespace ekzip::platform {
 
@@ -24,18 +26,75 @@ std::optional<FileId> IdAt(const std::string& path) {
     return id;
 }
 
+// What a replacing file takes of the old one's attributes; a read-only file
+// is never replaced, and a new file is an archive already.
+constexpr DWORD kKeptAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
+                                  FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+constexpr DWORD kNewFileAttributes = FILE_ATTRIBUTE_ARCHIVE;
+constexpr SECURITY_INFORMATION kOwnership = OWNER_SECURITY_INFORMATION | GROUP_SECURITY_INFORMATION;
+
+// The old file's security descriptor (owner, group and access list), empty
+// when it cannot be read.
+std::vector<unsigned char> SecurityOf(const std::string& path) {
+    DWORD size = 0;
+    GetFileSecurityA(path.c_str(), kOwnership | DACL_SECURITY_INFORMATION, nullptr, 0, &size);
+    std::vector<unsigned char> descriptor(size);
+    if (size == 0 || !GetFileSecurityA(path.c_str(), kOwnership | DACL_SECURITY_INFORMATION,
+                                       descriptor.data(), size, &size))
+        descriptor.clear();
+    return descriptor;
+}
+
+// Gives path the old file's security: its owner and group only where the
+// process holds the privilege to give a file away, its access list always.
+bool TakeSecurity(const std::string& path, std::vector<unsigned char>& descriptor) {
+    if (descriptor.empty())
+        return false;
+    if (SetFileSecurityA(path.c_str(), kOwnership | DACL_SECURITY_INFORMATION, descriptor.data()))
+        return true;
+    const DWORD code = GetLastError();
+    if (code != ERROR_INVALID_OWNER && code != ERROR_ACCESS_DENIED &&
+        code != ERROR_PRIVILEGE_NOT_HELD)
+        return false;
+    return SetFileSecurityA(path.c_str(), DACL_SECURITY_INFORMATION, descriptor.data()) != 0;
+}
+
+bool TakeAttributes(const std::string& path, DWORD old) {
+    if (KeepFaultFor() != 0)
+        return false;
+    const DWORD kept = old & kKeptAttributes;
+    if (kept == kNewFileAttributes)
+        return true;
+    return SetFileAttributesA(path.c_str(), kept != 0 ? kept : FILE_ATTRIBUTE_NORMAL) != 0;
+}
+
+// What a replacing file at path could not take of the old one, or null.
+const char* KeepWhatStood(const std::string& path, const StandingFile& old,
+                          std::vector<unsigned char>& security) {
+    if (!TakeAttributes(path, old.permissions))
+        return "restored, but the attributes of the file it replaced could not be kept";
+    if (!TakeSecurity(path, security))
+        return "restored, but the security of the file it replaced could not be kept";
+    return nullptr;
+}
+
 } // namespace
 
-FileHandle TempFile::Create(const OpenFolder& folder, const std::string& name, bool replacing,
-                            FileError& error) {
+FileHandle TempFile::Create(const OpenFolder& folder, const std::string& name,
+                            const StandingFile& standing, FileError& error) {
     Remove();
     stopped_ = false;
-    replacing_ = replacing;
+    note_ = nullptr;
+    replacing_ = standing.kind != PathKind::kMissing;
+    const bool keeping = standing.kind == PathKind::kFile;
     const std::string final_path = PathBelow(folder, name);
     GuardFuzzWrite(final_path, false); // the temporary goes beside it
     // Every copy is made before the file is: once it exists, nothing that
     // can fail for memory stands between it and its record.
     name_ = final_path;
+    std::vector<unsigned char> security;
+    if (keeping)
+        security = SecurityOf(final_path);
     PendingEntry& entry = ClaimPendingEntry();
     entry_ = &entry;
     entry.folder = kNoPendingFolder;
@@ -74,6 +133,8 @@ FileHandle TempFile::Create(const OpenFolder& folder, const std::string& name, b
         }
         if (id) {
             folder_ = &folder;
+            if (keeping)
+                note_ = KeepWhatStood(temporary_, standing, security);
             return reinterpret_cast<FileHandle>(handle);
         }
         if (handle != INVALID_HANDLE_VALUE) { // made, but its identity cannot be read

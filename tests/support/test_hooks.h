@@ -114,4 +114,14 @@ public:
     ThreadStartFailure& operator=(const ThreadStartFailure&) = delete;
 };
 
+// Giving a replacing file the permission bits (on Windows the attributes)
+// of the file it replaces fails with this system error while this lives.
+class KeepFailure {
+public:
+    explicit KeepFailure(long os_error) { platform::SetKeepFailureForTesting(os_error); }
+    ~KeepFailure() { platform::SetKeepFailureForTesting(0); }
+    KeepFailure(const KeepFailure&) = delete;
+    KeepFailure& operator=(const KeepFailure&) = delete;
+};
+
 } // namespace ekzip::testing
