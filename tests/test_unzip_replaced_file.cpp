@@ -4,6 +4,7 @@
 
 #include "engine/ekzip_engine.h"
 #include "engine/engine_options.h"
+#include "engine/restored_file.h"
 #include "platform/platform.h"
 
 #include "support/archive_bytes.h"
@@ -15,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -140,6 +142,27 @@ TEST_F(UnzipReplacedFile, ANewFileHasNothingToKeepAndNoNote) {
     EXPECT_EQ(Unzip(1), 1);
     ExpectRestored();
     EXPECT_TRUE(events.events.empty());
+}
+
+// A folder put at the name while the file was written stays as it is: the
+// file fails, and nothing of it is left beside the folder.
+TEST_F(UnzipReplacedFile, AFolderThatTookTheNameMeanwhileStays) {
+    fs::create_directories(out);
+    WriteFile(out + Native("/x.txt"), "old");
+    ekzip::platform::FileError error;
+    auto folder = std::make_shared<ekzip::platform::OpenFolder>(
+        ekzip::platform::OpenTargetFolder(out, error));
+    ekzip::engine::RestoredFile file;
+    ASSERT_TRUE(file.Begin(folder, "x.txt", {}));
+    ASSERT_TRUE(file.Write("new", 3));
+    fs::remove(out + Native("/x.txt"));
+    fs::create_directory(out + Native("/x.txt"));
+    WriteFile(out + Native("/x.txt/inside.txt"), "kept");
+
+    EXPECT_FALSE(file.Commit());
+    EXPECT_EQ(file.failure().reason, "cannot replace the file there");
+    EXPECT_EQ(FilesBelow(out), std::vector<std::string>{"x.txt/inside.txt"});
+    EXPECT_EQ(ReadFile(out + Native("/x.txt/inside.txt")), "kept");
 }
 
 } // namespace

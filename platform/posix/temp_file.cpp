@@ -4,7 +4,8 @@
 // once whole; else it has a temporary name and takes its own by renameat2
 // with RENAME_NOREPLACE (linkat and unlinkat where the file system refuses
 // that). A file that replaces another has a temporary name, keeps what the
-// system lets it keep of the old one, and is renamed over it.
+// system lets it keep of the old one, and is renamed over it, or on ext4
+// exchanged with it.
 #include "platform/platform.h"
 #include "platform/posix/errno_cause.h"
 #include "platform/posix/folder_guard.h"
@@ -15,7 +16,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 namespace ekzip::platform {
@@ -95,6 +98,42 @@ const char* KeepWhatStood(int fd, const struct stat& made, const StandingFile& o
             note = "restored, but the permission bits of the file it replaced could not be kept";
     }
     return note;
+}
+
+// Whether the folder's file system writes a file's data out when it is
+// renamed over another (ext4, to spare a crash an empty file), which an
+// exchange does not do. Elsewhere (tmpfs) the plain rename is the faster.
+bool WritesOutOnRenameOver(int folder) {
+    struct statfs info;
+    return fstatfs(folder, &info) == 0 && info.f_type == EXT4_SUPER_MAGIC;
+}
+
+// Puts the closed temporary in the place of what stands at name: the two are
+// exchanged, and then the old file, now under the temporary name, goes. The
+// name never stands empty, and unlike a rename over the old file the system
+// is not made to write the new data out first. While the temporary name
+// holds the old file the entry is marked as being made, so that an
+// interruption waits for the step to end instead of leaving the old file
+// behind; this thread's own signals wait too. False, nothing replaced and the
+// temporary as it was, where the exchange or the removal fails.
+bool ExchangeAndRemoveOld(int at, const std::string& temporary, const std::string& name,
+                          PendingEntry& entry) {
+    if (!ResumeCreation(entry))
+        return false; // an interruption took the temporary
+    DeferSignals();
+    bool placed = renameat2(at, temporary.c_str(), at, name.c_str(), RENAME_EXCHANGE) == 0;
+    if (placed && unlinkat(at, temporary.c_str(), 0) != 0) {
+        // A folder took the name meanwhile: it stays, and this file fails.
+        const int code = errno;
+        renameat2(at, temporary.c_str(), at, name.c_str(), RENAME_EXCHANGE);
+        errno = code;
+        placed = false;
+    }
+    const int code = errno;
+    EndCreation(entry, !placed);
+    ResumeSignals();
+    errno = code;
+    return placed;
 }
 
 } // namespace
@@ -244,7 +283,17 @@ TempFile::Placed TempFile::Place(FileHandle file, FileError& error) {
         return Placed::kFailed;
     int placed;
     if (replacing_) {
-        placed = renameat(at, temporary_.c_str(), at, name_.c_str());
+        placed = -1;
+        if (WritesOutOnRenameOver(at)) {
+            placed = ExchangeAndRemoveOld(at, temporary_, name_, *entry_) ? 0 : -1;
+            if (placed != 0 && RemovalBegan()) {
+                stopped_ = true;
+                error = {kGenericCause, 0};
+                return Placed::kFailed;
+            }
+        }
+        if (placed != 0) // the rename over it: no exchange here, or it failed
+            placed = renameat(at, temporary_.c_str(), at, name_.c_str());
     } else {
         placed = renameat2(at, temporary_.c_str(), at, name_.c_str(), RENAME_NOREPLACE);
         if (placed != 0 && NoExclusiveRename(errno)) {
