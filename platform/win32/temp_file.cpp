@@ -33,11 +33,17 @@ constexpr DWORD kKeptAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM 
 constexpr DWORD kNewFileAttributes = FILE_ATTRIBUTE_ARCHIVE;
 constexpr SECURITY_INFORMATION kOwnership = OWNER_SECURITY_INFORMATION | GROUP_SECURITY_INFORMATION;
 
-// The old file's security descriptor (owner, group and access list), empty
-// when it cannot be read.
-std::vector<unsigned char> SecurityOf(const std::string& path) {
+// A file system that keeps no security (FAT) has none to keep.
+bool KeepsNoSecurity(DWORD code) {
+    return code == ERROR_NOT_SUPPORTED || code == ERROR_INVALID_FUNCTION;
+}
+
+// The old file's security descriptor (owner, group and access list); empty
+// when it cannot be read, unread when the file system keeps none.
+std::vector<unsigned char> SecurityOf(const std::string& path, bool& unread) {
     DWORD size = 0;
     GetFileSecurityA(path.c_str(), kOwnership | DACL_SECURITY_INFORMATION, nullptr, 0, &size);
+    unread = size == 0 && KeepsNoSecurity(GetLastError());
     std::vector<unsigned char> descriptor(size);
     if (size == 0 || !GetFileSecurityA(path.c_str(), kOwnership | DACL_SECURITY_INFORMATION,
                                        descriptor.data(), size, &size))
@@ -53,6 +59,8 @@ bool TakeSecurity(const std::string& path, std::vector<unsigned char>& descripto
     if (SetFileSecurityA(path.c_str(), kOwnership | DACL_SECURITY_INFORMATION, descriptor.data()))
         return true;
     const DWORD code = GetLastError();
+    if (KeepsNoSecurity(code))
+        return true;
     if (code != ERROR_INVALID_OWNER && code != ERROR_ACCESS_DENIED &&
         code != ERROR_PRIVILEGE_NOT_HELD)
         return false;
@@ -70,10 +78,10 @@ bool TakeAttributes(const std::string& path, DWORD old) {
 
 // What a replacing file at path could not take of the old one, or null.
 const char* KeepWhatStood(const std::string& path, const StandingFile& old,
-                          std::vector<unsigned char>& security) {
+                          std::vector<unsigned char>& security, bool security_unread) {
     if (!TakeAttributes(path, old.permissions))
         return "restored, but the attributes of the file it replaced could not be kept";
-    if (!TakeSecurity(path, security))
+    if (!security_unread && !TakeSecurity(path, security))
         return "restored, but the security of the file it replaced could not be kept";
     return nullptr;
 }
@@ -93,8 +101,9 @@ FileHandle TempFile::Create(const OpenFolder& folder, const std::string& name,
     // can fail for memory stands between it and its record.
     name_ = final_path;
     std::vector<unsigned char> security;
+    bool security_unread = false;
     if (keeping)
-        security = SecurityOf(final_path);
+        security = SecurityOf(final_path, security_unread);
     PendingEntry& entry = ClaimPendingEntry();
     entry_ = &entry;
     entry.folder = kNoPendingFolder;
@@ -134,7 +143,7 @@ FileHandle TempFile::Create(const OpenFolder& folder, const std::string& name,
         if (id) {
             folder_ = &folder;
             if (keeping)
-                note_ = KeepWhatStood(temporary_, standing, security);
+                note_ = KeepWhatStood(temporary_, standing, security, security_unread);
             return reinterpret_cast<FileHandle>(handle);
         }
         if (handle != INVALID_HANDLE_VALUE) { // made, but its identity cannot be read
