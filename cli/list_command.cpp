@@ -57,16 +57,11 @@ public:
                         SavedPercent(file.length, file.compressed_length), file.chunks);
             return;
         }
-        // The stored name with the system's separator, shown printable; the
-        // room of both is kept from file to file.
-        name_.assign(file.entry_name);
-        for (char& ch : name_)
-            if (ch == '\\')
-                ch = kSeparator;
-        shown_.clear();
-        AppendPrintable(shown_, name_);
-        Row(file.length, file.compressed_length, verbose_ ? std::to_string(file.chunks) : "",
-            shown_);
+        // The stored name with the system's separator, shown printable,
+        // made straight into the row.
+        StartRow(file.length, file.compressed_length, verbose_ ? std::to_string(file.chunks) : "");
+        AppendShownName(line_, file.entry_name);
+        EndRow();
     }
 
     // Whether damage or a failed read ended the walk before the archive's end.
@@ -91,6 +86,13 @@ private:
     }
 
     void Row(uint64_t length, uint64_t compressed, std::string_view chunks, std::string_view name) {
+        StartRow(length, compressed, chunks);
+        line_ += name;
+        EndRow();
+    }
+
+    // The columns before the name, in the row's buffer.
+    void StartRow(uint64_t length, uint64_t compressed, std::string_view chunks) {
         line_.clear();
         AppendNumber(line_, length, 12);
         line_ += "  ";
@@ -102,7 +104,9 @@ private:
             AppendRight(line_, chunks, 6);
             line_ += "  ";
         }
-        line_ += name;
+    }
+
+    void EndRow() {
         line_ += '\n';
         std::fwrite(line_.data(), 1, line_.size(), stdout);
     }
@@ -113,8 +117,6 @@ private:
     uint64_t length_ = 0;
     uint64_t compressed_ = 0;
     std::string line_; // the row being made, its room kept from row to row
-    std::string name_;
-    std::string shown_;
 };
 
 } // namespace

@@ -84,6 +84,23 @@ std::string NativeName(std::string_view entry_name) {
     return name;
 }
 
+void AppendShownName(std::string& shown, std::string_view entry_name) {
+    const size_t start = shown.size();
+    shown.resize(start + entry_name.size());
+    char* out = shown.data() + start;
+    // No branch on each byte, so that the compiler copies many at once.
+    unsigned char unusual = 0;
+    for (size_t i = 0; i < entry_name.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(entry_name[i]);
+        unusual |= static_cast<unsigned char>((byte < 0x20) | (byte >= 0x7F));
+        out[i] = byte == '\\' ? kSeparator : static_cast<char>(byte);
+    }
+    if (unusual == 0)
+        return;
+    shown.resize(start);
+    AppendPrintable(shown, NativeName(entry_name));
+}
+
 std::string JsonString(std::string_view text) {
     std::string json = "\"";
     for (size_t i = 0; i < text.size();) {

@@ -17,6 +17,9 @@ void AppendPrintable(std::string& shown, std::string_view text);
 
 // A stored name (backslashes) with the system's own separator.
 std::string NativeName(std::string_view entry_name);
+// Printable(NativeName(entry_name)) appended to shown, in one pass over a
+// name of plain ASCII: a listing shows every stored name.
+void AppendShownName(std::string& shown, std::string_view entry_name);
 
 // The text as a JSON string, quotes included. Bytes that are not UTF-8
 // become the character of the same number, so that every line is valid.

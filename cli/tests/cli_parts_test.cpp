@@ -289,6 +289,20 @@ TEST(PrintableTest, ControlAndStrayBytesAreEscaped) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(Printable(c.text), c.shown) << c.shown;
+    // A listing's one-pass form shows each name as the two steps do, after
+    // what the row holds already.
+    const std::string names[] = {"proj\\doc\\b.txt",
+                                 "a\\cr\rname",
+                                 "esc\\\x1b[31m",
+                                 "caf\xc3\xa9\\x",
+                                 "raw-\xe9\xff",
+                                 "\\",
+                                 ""};
+    for (const std::string& name : names) {
+        std::string row = "row  ";
+        AppendShownName(row, name);
+        EXPECT_EQ(row, "row  " + Printable(NativeName(name))) << Printable(name);
+    }
     if (kSeparator == '/') {
         // UTF-8 letters stay; stray bytes and C1 controls do not.
         EXPECT_EQ(Printable("caf\xc3\xa9"), "caf\xc3\xa9");
