@@ -30,21 +30,27 @@ double ShownSavedPercent(uint64_t length, uint64_t compressed) {
     return std::max(SavedPercent(length, compressed), 0.0);
 }
 
+// Rows are made into a block of the listing's own, written to stdout a
+// block at a time: one call for many rows. Whatever is written to the
+// terminal besides them must wait for Flush.
 class Listing {
 public:
-    Listing(bool verbose, bool json) : verbose_(verbose), json_(json) {}
+    Listing(bool verbose, bool json) : verbose_(verbose), json_(json) {
+        block_.reserve(kBlockSize + 1024);
+    }
+    // Rows made before a failure still go out, ahead of its message.
+    ~Listing() { Flush(); }
+    Listing(const Listing&) = delete;
+    Listing& operator=(const Listing&) = delete;
 
-    void Begin() const {
+    void Begin() {
         if (json_)
             return;
-        std::fputs(verbose_ ? "      Length    Compressed    Ratio  Chunks  Name\n"
-                            : "      Length    Compressed    Ratio  Name\n",
-                   stdout);
+        block_ += verbose_ ? "      Length    Compressed    Ratio  Chunks  Name\n"
+                           : "      Length    Compressed    Ratio  Name\n";
         Rule();
     }
 
-    // Lines go out through stdout's buffer (messages flush it before they
-    // are written, so both keep their order in one stream).
     void File(const ekzip::StoredFile& file) {
         ++files_;
         length_ += file.length;
@@ -59,8 +65,9 @@ public:
         }
         // The stored name with the system's separator, shown printable,
         // made straight into the row.
-        StartRow(file.length, file.compressed_length, verbose_ ? std::to_string(file.chunks) : "");
-        AppendShownName(line_, file.entry_name);
+        StartRow(file.length, file.compressed_length,
+                 verbose_ ? std::to_string(file.chunks) : std::string());
+        AppendShownName(block_, file.entry_name);
         EndRow();
     }
 
@@ -75,40 +82,50 @@ public:
                 count += " (listing incomplete: the archive is damaged)";
             Row(length_, compressed_, "", count);
         }
+        Flush();
         std::fflush(stdout);
     }
 
+    // Hands the rows made so far to stdout's buffer (a message flushes that
+    // before it is written, so both keep their order in one stream).
+    void Flush() {
+        std::fwrite(block_.data(), 1, block_.size(), stdout);
+        block_.clear();
+    }
+
 private:
-    void Rule() const {
-        std::fputs(verbose_ ? "------------  ------------  -------  ------  ----\n"
-                            : "------------  ------------  -------  ----\n",
-                   stdout);
+    // What a block holds before it is written, about a thousand rows.
+    static constexpr size_t kBlockSize = 64u << 10;
+
+    void Rule() {
+        block_ += verbose_ ? "------------  ------------  -------  ------  ----\n"
+                           : "------------  ------------  -------  ----\n";
     }
 
     void Row(uint64_t length, uint64_t compressed, std::string_view chunks, std::string_view name) {
         StartRow(length, compressed, chunks);
-        line_ += name;
+        block_ += name;
         EndRow();
     }
 
-    // The columns before the name, in the row's buffer.
+    // The columns before the name.
     void StartRow(uint64_t length, uint64_t compressed, std::string_view chunks) {
-        line_.clear();
-        AppendNumber(line_, length, 12);
-        line_ += "  ";
-        AppendNumber(line_, compressed, 12);
-        line_ += "  ";
-        AppendPercent(line_, ShownSavedPercent(length, compressed));
-        line_ += "%  ";
+        AppendNumber(block_, length, 12);
+        block_ += "  ";
+        AppendNumber(block_, compressed, 12);
+        block_ += "  ";
+        AppendPercent(block_, ShownSavedPercent(length, compressed));
+        block_ += "%  ";
         if (verbose_) {
-            AppendRight(line_, chunks, 6);
-            line_ += "  ";
+            AppendRight(block_, chunks, 6);
+            block_ += "  ";
         }
     }
 
     void EndRow() {
-        line_ += '\n';
-        std::fwrite(line_.data(), 1, line_.size(), stdout);
+        block_ += '\n';
+        if (block_.size() >= kBlockSize)
+            Flush();
     }
 
     bool verbose_;
@@ -116,7 +133,28 @@ private:
     uint64_t files_ = 0;
     uint64_t length_ = 0;
     uint64_t compressed_ = 0;
-    std::string line_; // the row being made, its room kept from row to row
+    std::string block_; // rows not yet written
+};
+
+// While it is installed, every event the library reports is told after
+// the rows made before it, as the walk found them.
+class RowsBeforeMessages : public ekzip::EventListener {
+public:
+    explicit RowsBeforeMessages(Listing& listing)
+        : listing_(listing), next_(ekzip::SetEventListener(this)) {}
+    ~RowsBeforeMessages() override { ekzip::SetEventListener(next_); }
+    RowsBeforeMessages(const RowsBeforeMessages&) = delete;
+    RowsBeforeMessages& operator=(const RowsBeforeMessages&) = delete;
+
+    void OnEvent(const ekzip::Event& event) override {
+        listing_.Flush();
+        if (next_)
+            next_->OnEvent(event);
+    }
+
+private:
+    Listing& listing_;
+    ekzip::EventListener* next_;
 };
 
 } // namespace
@@ -136,8 +174,11 @@ int RunList(const Arguments& args, TerminalUi&, EventLog& events) {
 
     Listing listing(parsed.Has("verbose"), parsed.Has("json"));
     listing.Begin();
-    ekzip::ListStoredFiles(operand.path().c_str(),
-                           [&listing](const ekzip::StoredFile& file) { listing.File(file); });
+    {
+        RowsBeforeMessages in_order(listing);
+        ekzip::ListStoredFiles(operand.path().c_str(),
+                               [&listing](const ekzip::StoredFile& file) { listing.File(file); });
+    }
     // Damage is told as an event, naming the entry, as verify names it.
     listing.End(events.damaged() > 0, events.read_failures() > 0);
     if (events.read_failures() > 0)

@@ -332,6 +332,14 @@ ekzip list cut.ezp >both 2>&1 </dev/null
 order=$(tr -d '\r' <both | awk '/^-----/ && !rule { rule = NR } /payload cut short/ { cut = NR }
     /listing incomplete/ { total = NR } END { print (rule && rule < cut && cut < total) }')
 [ "$order" = 1 ] || fail "list keeps rows and messages in order in one stream: $(cat both)"
+# Cut in the last file: every row before the cut comes before its message.
+read -r offset length < <(payload_of p.ezp 'proj\top.txt')
+head -c $((offset + 1)) p.ezp >cut-last.ezp
+ekzip list cut-last.ezp >both 2>&1 </dev/null
+order=$(tr -d '\r' <both | awk '/%  / && !/listing incomplete/ { rows++; last_row = NR }
+    /payload cut short/ { cut = NR } /listing incomplete/ { total = NR }
+    END { print (rows == 3 && last_row < cut && cut < total) }')
+[ "$order" = 1 ] || fail "list tells a cut after the rows read before it: $(cat both)"
 
 # Names with control characters are shown escaped, never obeyed, whether
 # the name is listed or refused (Windows names cannot hold them).
