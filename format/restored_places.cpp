@@ -115,6 +115,12 @@ const char* RestoredPlaces::Claim(const PlaceKeys& keys, size_t number) {
     return nullptr;
 }
 
+void RestoredPlaces::Prefetch(const PlaceKeys& keys, size_t number) const {
+    const PlaceKeys::Key& key = keys.keys_[number];
+    folders_.Prefetch(key.as_folder_hash);
+    files_.Prefetch(key.hash);
+}
+
 bool RestoredPlaces::HasFile(const PlaceKeys& keys, size_t number) const {
     return files_.Contains(keys.Text(number), keys.Hash(number));
 }
@@ -147,6 +153,15 @@ std::string_view RestoredPlaces::PlaceSet::Stored(std::string_view text, size_t 
 
 void RestoredPlaces::PlaceSet::Insert(std::string_view text, size_t hash) {
     InsertNew(text, hash, [text] { return text; });
+}
+
+void RestoredPlaces::PlaceSet::Prefetch(size_t hash) const {
+#if defined(__GNUC__)
+    if (!slots_.empty())
+        __builtin_prefetch(&slots_[hash & (slots_.size() - 1)]);
+#else
+    (void)hash; // only a hint: without it the look-up waits for its miss
+#endif
 }
 
 size_t RestoredPlaces::PlaceSet::Find(std::string_view text, size_t hash) const {

@@ -60,6 +60,9 @@ public:
     // Takes the file that key number of keys names; why it cannot be
     // restored beside those taken before, or null.
     const char* Claim(const PlaceKeys& keys, size_t number);
+    // Asks for the memory that claiming key number will probe first, so
+    // that a run of claims waits for its cache misses side by side.
+    void Prefetch(const PlaceKeys& keys, size_t number) const;
     // The file alone, for a reader that finds the folders on the disk:
     // whether it was taken, and taking it.
     bool HasFile(const PlaceKeys& keys, size_t number) const;
@@ -76,6 +79,8 @@ private:
         bool Contains(std::string_view text, size_t hash) const {
             return Stored(text, hash).data() != nullptr;
         }
+        // Asks for the slot where a look-up of hash starts.
+        void Prefetch(size_t hash) const;
         // Adds text, which must outlast the set, unless it is there.
         void Insert(std::string_view text, size_t hash);
         // Adds what keep() returns, a lasting copy of text, unless text is

@@ -70,6 +70,7 @@ public:
         places_.Clear();
     }
 
+    size_t Count() const { return facts_.size(); }
     const EntryFacts& Facts(size_t note) const { return facts_[note]; }
     const format::PlaceKeys& Places() const { return places_; }
 
@@ -131,6 +132,16 @@ public:
         return !format::EndsReading(outcome.status);
     }
 
+    // Readies what judging note of notes will look up, a few entries ahead
+    // of the one judged: the sets of places are larger than the caches.
+    void Prefetch(const EntryFactsNotes& notes, size_t note) const {
+        if (note >= notes.Count())
+            return;
+        const EntryFacts& facts = notes.Facts(note);
+        if (facts.index == 0 && !facts.refusal)
+            places_.Prefetch(notes.Places(), facts.place);
+    }
+
     // Judges an entry whose facts were not made ahead.
     bool JudgeAlone(const EntryHeader& header, const format::InflateOutcome& outcome,
                     uint64_t remaining) {
@@ -153,6 +164,9 @@ void AddHeaderProblem(VerifyReport& report, format::HeaderRead read, const Entry
     const int cause = read == format::HeaderRead::kReadError ? reader.ReadError()->cause : 0;
     AddProblem(report, header.name, format::DescribeHeaderFailure(read, header, reader), cause);
 }
+
+// How many entries ahead of the one judged its run's places are readied.
+constexpr size_t kPrefetchAhead = 16;
 
 const format::InflateSink kIntoNothing = [](const unsigned char*, size_t) { return true; };
 
@@ -186,8 +200,12 @@ public:
     bool TakeSettled(const EntryHeader& header, uint64_t remaining,
                      const format::InflateOutcome& outcome, const unsigned char*, size_t,
                      const format::EntryNotes* notes, size_t note) override {
-        return judge_.Judge(header, static_cast<const EntryFactsNotes&>(*notes), note, outcome,
-                            remaining);
+        const auto& facts = static_cast<const EntryFactsNotes&>(*notes);
+        if (note == 0)
+            for (size_t ahead = 0; ahead < kPrefetchAhead; ++ahead)
+                judge_.Prefetch(facts, ahead);
+        judge_.Prefetch(facts, note + kPrefetchAhead);
+        return judge_.Judge(header, facts, note, outcome, remaining);
     }
 
     bool TakeInPlace(format::ArchiveReader& reader, const EntryHeader& header,
