@@ -56,9 +56,8 @@ struct WalkedEntry {
     size_t bytes_at = 0; // its inflated bytes within the batch's bytes
     size_t bytes_count = 0;
 
-    // Takes header for a new entry, reusing the room of the name.
-    void Start(const EntryHeader& read) {
-        header = read;
+    // Readies the entry whose header was just read into it.
+    void Start() {
         inflate = false;
         outcome = InflateOutcome();
         bytes_at = 0;
@@ -289,18 +288,21 @@ HeaderRead ReadEntriesInOrder(ArchiveReader& reader, const EntryWalk& walk, Entr
     };
 
     HeaderRead read;
+    // Each header is read into the entry that the batch takes, its name
+    // copied once, into room that an earlier batch left.
     WalkedEntry entry;
-    while ((read = reader.ReadEntryHeader(header)) == HeaderRead::kEntry) {
-        entry.Start(header);
+    while ((read = reader.ReadEntryHeader(entry.header)) == HeaderRead::kEntry) {
+        entry.Start();
+        const EntryHeader& walked = entry.header; // until the batch takes it
         entry.remaining = reader.Remaining();
         entry.payload_at = reader.Position();
-        if (header.length != 0 && !FitsInMemory(header)) {
+        if (walked.length != 0 && !FitsInMemory(walked)) {
             // Read in place, in its turn: what is in flight goes first.
             hand_over();
             pipeline.Finish(deliver);
             if (!go_on)
                 break;
-            go_on = taker.TakeInPlace(reader, header, entry.remaining);
+            go_on = taker.TakeInPlace(reader, walked, entry.remaining);
         } else {
             bool ends = false;
             SettleOrPass(reader, entry, ends);
@@ -318,6 +320,8 @@ HeaderRead ReadEntriesInOrder(ArchiveReader& reader, const EntryWalk& walk, Entr
     }
     hand_over();
     pipeline.Finish(deliver);
+    if (read != HeaderRead::kEntry)
+        header = std::move(entry.header);
     return go_on ? read : HeaderRead::kEntry;
 }
 
