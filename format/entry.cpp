@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string_view>
 #include <vector>
 
@@ -56,12 +58,41 @@ uint32_t ParseHeaderNumber(const std::string& line) {
     return static_cast<uint32_t>(AtoiValue(line));
 }
 
+namespace {
+
+// A word of eight copies of byte.
+constexpr uint64_t EveryByte(unsigned char byte) {
+    return 0x0101010101010101ull * byte;
+}
+
+// Whether any byte of word is below 0x20 or is 0x7F. A byte b below 0x20
+// borrows into its top bit in b - 0x20, where b itself has it clear; the
+// first such byte is always found, and bytes of 0x80 and above never are.
+// 0x7F is the zero byte of word ^ 0x7F..7F, found the same way.
+bool WordHasControl(uint64_t word) {
+    constexpr uint64_t kTops = EveryByte(0x80);
+    const uint64_t below_space = (word - EveryByte(0x20)) & ~word & kTops;
+    const uint64_t del = word ^ EveryByte(0x7F);
+    const uint64_t zero = (del - EveryByte(0x01)) & ~del & kTops;
+    return (below_space | zero) != 0;
+}
+
+} // namespace
+
 bool HasControlCharacter(const std::string& name) {
-    // Every byte is looked at, without a branch on each, so that the
-    // compiler can test many at once: every reader checks every name.
+    // Eight bytes at a time: every reader checks every name.
+    const char* bytes = name.data();
+    const size_t size = name.size();
+    size_t i = 0;
+    for (; i + 8 <= size; i += 8) {
+        uint64_t word;
+        std::memcpy(&word, bytes + i, sizeof word);
+        if (WordHasControl(word))
+            return true;
+    }
     unsigned char found = 0;
-    for (char ch : name) {
-        const unsigned char byte = static_cast<unsigned char>(ch);
+    for (; i < size; ++i) {
+        const auto byte = static_cast<unsigned char>(bytes[i]);
         found |= static_cast<unsigned char>((byte < 0x20) | (byte == 0x7F));
     }
     return found != 0;

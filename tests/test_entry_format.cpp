@@ -85,6 +85,24 @@ HeaderWalk WalkHeaders(const std::string& bytes) {
     return walk;
 }
 
+// Names are checked several bytes at a time: every byte value, at every
+// place of names of up to three words, among bytes on either side of the
+// bounds, is found exactly when it is a control character.
+TEST(EntryHeader, ControlCharactersFoundAtEveryPlace) {
+    const unsigned char neighbours[] = {' ', 'a', 0x7E, 0x80, 0xFF};
+    for (size_t length = 1; length <= 24; ++length)
+        for (unsigned char fill : neighbours)
+            for (size_t at = 0; at < length; ++at)
+                for (int value = 0; value < 256; ++value) {
+                    std::string name(length, static_cast<char>(fill));
+                    name[at] = static_cast<char>(value);
+                    const bool control = value < 0x20 || value == 0x7F;
+                    ASSERT_EQ(ekzip::format::HasControlCharacter(name), control)
+                        << "byte " << value << " at " << at << " of " << length;
+                }
+    EXPECT_FALSE(ekzip::format::HasControlCharacter(""));
+}
+
 TEST(ArchiveReader, WhereTheArchiveEnds) {
     struct Case {
         const char* what;
