@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 namespace ekzip::cli {
 
@@ -24,7 +25,18 @@ void AppendRight(std::string& line, std::string_view text, size_t width) {
 void AppendNumber(std::string& line, uint64_t value, size_t width) {
     char digits[24];
     const char* end = std::to_chars(digits, digits + sizeof digits, value).ptr;
-    AppendRight(line, std::string_view(digits, static_cast<size_t>(end - digits)), width);
+    const auto count = static_cast<size_t>(end - digits);
+    // A field of a listing's width is made whole, blanks and digits, and
+    // appended at once: two numbers of every row.
+    constexpr size_t kFieldRoom = 32;
+    if (count >= width || width > kFieldRoom) {
+        AppendRight(line, std::string_view(digits, count), width);
+        return;
+    }
+    char field[kFieldRoom];
+    std::memset(field, ' ', sizeof field);
+    std::memcpy(field + width - count, digits, count);
+    line.append(field, width);
 }
 
 void AppendPercent(std::string& line, double percent) {

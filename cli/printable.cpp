@@ -86,12 +86,12 @@ std::string NativeName(std::string_view entry_name) {
 
 void AppendShownName(std::string& shown, std::string_view entry_name) {
     const size_t start = shown.size();
-    shown.resize(start + entry_name.size());
+    shown.append(entry_name);
     char* out = shown.data() + start;
-    // No branch on each byte, so that the compiler copies many at once.
+    // No branch on each byte, so that the compiler looks at many at once.
     unsigned char unusual = 0;
     for (size_t i = 0; i < entry_name.size(); ++i) {
-        const auto byte = static_cast<unsigned char>(entry_name[i]);
+        const auto byte = static_cast<unsigned char>(out[i]);
         unusual |= static_cast<unsigned char>((byte < 0x20) | (byte >= 0x7F));
         out[i] = byte == '\\' ? kSeparator : static_cast<char>(byte);
     }

@@ -314,6 +314,24 @@ TEST(PrintableTest, ControlAndStrayBytesAreEscaped) {
               "proj" + std::string(1, kSeparator) + "doc" + std::string(1, kSeparator) + "b.txt");
 }
 
+// The one-pass form looks at names several bytes at a time: every byte
+// value at every place of names of up to three words, among separators and
+// bytes on either side of the bounds, is shown as the two steps show it.
+TEST(PrintableTest, ShownNamesReadAsTheTwoStepsAtEveryPlace) {
+    const char neighbours[] = {'a', '\\', ' ', '~', '\x80', '\xff'};
+    for (size_t length = 1; length <= 20; ++length)
+        for (char fill : neighbours)
+            for (size_t at = 0; at < length; ++at)
+                for (int value = 0; value < 256; ++value) {
+                    std::string name(length, fill);
+                    name[at] = static_cast<char>(value);
+                    std::string row = "r";
+                    AppendShownName(row, name);
+                    ASSERT_EQ(row, "r" + Printable(NativeName(name)))
+                        << "byte " << value << " at " << at << " of " << length;
+                }
+}
+
 TEST(ReplaceAnswerTest, YesNoAllNone) {
     struct Case {
         const char* typed;
