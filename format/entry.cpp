@@ -80,22 +80,26 @@ bool WordHasControl(uint64_t word) {
 } // namespace
 
 bool HasControlCharacter(const std::string& name) {
-    // Eight bytes at a time: every reader checks every name.
     const char* bytes = name.data();
     const size_t size = name.size();
-    size_t i = 0;
-    for (; i + 8 <= size; i += 8) {
-        uint64_t word;
+    if (size < 8) {
+        unsigned char found = 0;
+        for (size_t i = 0; i < size; ++i) {
+            const auto byte = static_cast<unsigned char>(bytes[i]);
+            found |= static_cast<unsigned char>((byte < 0x20) | (byte == 0x7F));
+        }
+        return found != 0;
+    }
+    // Eight bytes at a time, every reader checks every name; the last word
+    // ends with the name and may cover bytes already looked at.
+    uint64_t word;
+    for (size_t i = 0; i + 8 < size; i += 8) {
         std::memcpy(&word, bytes + i, sizeof word);
         if (WordHasControl(word))
             return true;
     }
-    unsigned char found = 0;
-    for (; i < size; ++i) {
-        const auto byte = static_cast<unsigned char>(bytes[i]);
-        found |= static_cast<unsigned char>((byte < 0x20) | (byte == 0x7F));
-    }
-    return found != 0;
+    std::memcpy(&word, bytes + size - 8, sizeof word);
+    return WordHasControl(word);
 }
 
 namespace {
