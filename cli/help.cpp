@@ -84,10 +84,10 @@ Options:
                            still named
       --sync               put the new archive on the disk before it replaces
                            the old one, so that a power loss keeps one of them
-  -T, --threads N          compress on N threads (default: one for each
-                           processor this process may run on; 1 does all the
-                           work on one thread); the archive is the same
-                           whatever N is
+  -T, --threads N          work on N threads in all, this one counted
+                           (default: one for each processor this process may
+                           run on; 1 does all the work on one thread); the
+                           archive is the same whatever N is
   -0 ... -9, --level N     compress at level N: 0 stores without compressing,
                            1 is the fastest, 9 the smallest (default: 6)
       --codec NAME         zlib (the default) or libdeflate, about twice as
@@ -155,7 +155,8 @@ Options:
   -n, --never-overwrite     keep existing files; they are counted
   -q, --quiet               no progress line and no notes; failures are still
                             named
-  -T, --threads N           inflate on N threads (default: one for each
+  -T, --threads N           inflate and write files on N threads in all,
+                            this one counted (default: one for each
                             processor this process may run on; 1 does all
                             the work on one thread); files and messages are
                             the same whatever N is
@@ -202,9 +203,9 @@ written.
 An ARCHIVE of "-" is read from standard input.
 
 Options:
-  -T, --threads N           check on N threads (default: one for each
-                            processor this process may run on; 1 does all
-                            the work on one thread)
+  -T, --threads N           check on N threads in all, this one counted
+                            (default: one for each processor this process
+                            may run on; 1 does all the work on one thread)
 
 Exit status 0 when every entry is sound, 1 when one is damaged, 2 for a
 wrong command line, 3 when the archive is missing, cannot be read or is not

@@ -29,8 +29,9 @@ EKZIP_API void SetEntryBaseFolder(CekZipEngine& engine, const char* base_folder)
 using EntryFilter = std::function<bool(const char* entry_name, const char* output_path)>;
 EKZIP_API void SetEntryFilter(CekZipEngine& engine, EntryFilter filter);
 
-// How many threads Zip, Unzip and verify may use: pieces are compressed or
-// inflated side by side, while every file, message, progress report and
+// How many threads Zip, Unzip and verify may use in all, the calling thread
+// counted: pieces are compressed or inflated, and restored files written,
+// side by side, while every file, message, progress report and
 // FileList entry is made on the calling thread in the order one thread
 // would make it, and the archive is byte for byte the one-thread archive.
 // 1, the default, does all the work on the calling thread; 0 means one

@@ -16,9 +16,9 @@ using format::InflateStatus;
 EntryRestorer::EntryRestorer(RestoreSettings settings, int& errors, CStringList& files)
     : settings_(std::move(settings)), errors_(errors), files_(files),
       restored_(settings_.relative_paths), folders_(settings_.target) {
-    if (settings_.writer_threads > 1) {
+    if (settings_.workers && settings_.workers->WorkerCount() > 0) {
         writers_ = std::make_unique<FileWriters>(
-            settings_.writer_threads, settings_.keep,
+            *settings_.workers, settings_.keep,
             [this](const std::string& path, const RestoreFailure& failure) {
                 ++errors_;
                 ReportNotRestored(settings_.mode, path, failure.cause, failure.reason, true,

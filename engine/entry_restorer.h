@@ -28,7 +28,8 @@ struct RestoreSettings {
     int mode = 0;       // the engine's mode word
     bool relative_paths = false;
     std::vector<platform::FileId> keep; // files never to write (the archive)
-    unsigned writer_threads = 1;        // more than 1: whole files are written on that many workers
+    // The run's workers, when it has some: whole files are written on them.
+    platform::WorkerPool* workers = nullptr;
     // Whether the caller wants the stored file (entry base, output path)
     // restored; one it does not want is passed over, chunks and all.
     std::function<bool(const std::string&, const std::string&)> wanted;
@@ -112,9 +113,8 @@ private:
     // The entry's folder, opened by handle below the target; its missing
     // folders are made with relative paths.
     TargetFolders folders_;
-    bool passing_over_ = false;
-    std::unique_ptr<FileWriters>
-        writers_; // null on one thread // the open file is one the caller does not want
+    bool passing_over_ = false;            // the open file is one the caller does not want
+    std::unique_ptr<FileWriters> writers_; // null without workers
     uint64_t files_started_ = 0;
     uint64_t bytes_taken_ = 0;
 };

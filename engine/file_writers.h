@@ -1,14 +1,19 @@
-// Whole files written on worker threads while the archive is read on: each
-// is created, written and put in its place there, all or nothing as on the
-// calling thread, and its outcome comes back on the calling thread in the
-// order the files were handed over.
+// Whole files written on the run's worker threads while the archive is read
+// on: each is created, written and put in its place there, all or nothing as
+// on the calling thread, and its outcome comes back on the calling thread in
+// the order the files were handed over. Consecutive files of one folder go
+// to a worker together, and one folder's files are written by one worker at
+// a time: workers creating names in one folder at once only wait on its
+// lock.
 #pragma once
 
 #include "engine/restored_file.h"
+#include "platform/worker_pool.h"
 
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_set>
 #include <vector>
 
@@ -21,9 +26,10 @@ public:
 
     // keep as RestoredFile::Begin takes it; failed is told of each file
     // that could not be restored, noted of each restored file with a note
-    // (RestoredFile::note()), on the calling thread, in order.
-    FileWriters(unsigned threads, const std::vector<platform::FileId>& keep, Failed failed,
-                Noted noted);
+    // (RestoredFile::note()), on the calling thread, in order. The files are
+    // written on workers's threads, which must have some.
+    FileWriters(platform::WorkerPool& workers, const std::vector<platform::FileId>& keep,
+                Failed failed, Noted noted);
     ~FileWriters();
 
     // Whether a file in flight stands at path or at one of its folders, so
@@ -36,15 +42,26 @@ public:
     void Drain();
 
 private:
-    struct Workers; // the worker threads and their queue
+    struct Workers; // the pipeline on the workers, and the files not yet handed to it
+    // Hands the files gathered for one folder to the workers.
+    void HandOver();
     // A file's outcome, in its turn.
     void Delivered(const std::string& path, bool restored, const RestoreFailure& failure,
                    const char* note);
 
+    // Looks paths and their folders up without copying them.
+    struct PathHash {
+        using is_transparent = void;
+        size_t operator()(std::string_view path) const {
+            return std::hash<std::string_view>()(path);
+        }
+    };
+
     const std::vector<platform::FileId>& keep_;
     Failed failed_;
     Noted noted_;
-    std::unordered_set<std::string> in_flight_; // paths, as the system compares them
+    // Paths, as the system compares them.
+    std::unordered_set<std::string, PathHash, std::equal_to<>> in_flight_;
     std::unique_ptr<Workers> workers_;
 };
 

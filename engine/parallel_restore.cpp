@@ -6,6 +6,10 @@ namespace ekzip::engine {
 
 namespace {
 
+// Inflated bytes waiting for their turn and files waiting to be written, at
+// most, together.
+constexpr size_t kBytesInFlight = 24u << 20;
+
 // Hands each entry, in archive order, to the restorer.
 class RestoringTaker : public format::EntryTaker {
 public:
@@ -34,13 +38,17 @@ private:
 
 } // namespace
 
+std::unique_ptr<platform::WorkerPool> RestoreWorkers(unsigned threads) {
+    return std::make_unique<platform::WorkerPool>(threads, kBytesInFlight);
+}
+
 format::HeaderRead RestoreInParallel(format::ArchiveReader& reader, uint64_t archive_size,
-                                     EntryRestorer& restorer, unsigned threads,
+                                     EntryRestorer& restorer, platform::WorkerPool& workers,
                                      format::EntryHeader& header,
                                      const std::function<void()>& after_entry) {
     RestoringTaker taker(restorer, after_entry);
     format::EntryWalk walk;
-    walk.threads = threads;
+    walk.workers = &workers;
     walk.archive_end = archive_size;
     walk.keep_bytes = true;
     return format::ReadEntriesInOrder(reader, walk, taker, header);

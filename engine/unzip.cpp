@@ -16,6 +16,7 @@
 #include "platform/platform.h"
 
 #include <algorithm>
+#include <memory>
 #include <new>
 #include <utility>
 
@@ -125,7 +126,12 @@ void CekZipEngine::DoUnzip2(CString target) try {
     settings.relative_paths = (Mode & ModeRelativePaths) != 0;
     if (std::optional<platform::FileId> archive_id = reader.Identity())
         settings.keep.push_back(*archive_id);
-    settings.writer_threads = extension_->threads;
+    // Made before the restorer that writes on them, and let go after it.
+    std::unique_ptr<platform::WorkerPool> workers;
+    if (extension_->threads > 1) {
+        workers = ekzip::engine::RestoreWorkers(extension_->threads);
+        settings.workers = workers.get();
+    }
     settings.wanted = [this](const std::string& entry_base, const std::string& output_path) {
         return ekzip::engine::IsEntryWanted(*extension_, entry_base, output_path);
     };
@@ -141,9 +147,9 @@ void CekZipEngine::DoUnzip2(CString target) try {
     // is shown.
     const uint64_t declared = ekzip::ProgressWanted() ? DeclaredBytes(ZipFile.str()) : 0;
     auto report = [&] { ReportUnpacking(restorer, declared, false); };
-    if (extension_->threads > 1) {
-        read = ekzip::engine::RestoreInParallel(reader, archive_size, restorer, extension_->threads,
-                                                header, report);
+    if (workers) {
+        read = ekzip::engine::RestoreInParallel(reader, archive_size, restorer, *workers, header,
+                                                report);
     } else {
         while ((read = reader.ReadEntryHeader(header)) == HeaderRead::kEntry) {
             bool go_on = restorer.Take(reader, header);

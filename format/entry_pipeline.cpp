@@ -225,12 +225,16 @@ bool AddToBatch(Batch& batch, WalkedEntry& entry, bool keep_bytes) {
 HeaderRead ReadEntriesInOrder(ArchiveReader& reader, const EntryWalk& walk, EntryTaker& taker,
                               EntryHeader& header) {
     const bool keep_bytes = walk.keep_bytes;
-    platform::OrderedPipeline<Batch, WorkerBuffers> pipeline(
-        walk.threads, keep_bytes ? kBytesInFlightKept : kBytesInFlight,
-        [&reader, keep_bytes](Batch& batch, WorkerBuffers& buffers) {
-            InflateBatch(batch, buffers, reader, keep_bytes);
-            NoteBatch(batch);
-        });
+    using Pipeline = platform::OrderedPipeline<Batch, WorkerBuffers>;
+    auto work = [&reader, keep_bytes](Batch& batch, WorkerBuffers& buffers) {
+        InflateBatch(batch, buffers, reader, keep_bytes);
+        NoteBatch(batch);
+    };
+    std::unique_ptr<Pipeline> own_pipeline =
+        walk.workers ? std::make_unique<Pipeline>(*walk.workers, work)
+                     : std::make_unique<Pipeline>(
+                           walk.threads, keep_bytes ? kBytesInFlightKept : kBytesInFlight, work);
+    Pipeline& pipeline = *own_pipeline;
     // Output buffers come back after delivery and serve later batches, so
     // that a run does not allocate one per batch.
     std::vector<std::vector<unsigned char>> spare;

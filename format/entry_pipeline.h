@@ -7,6 +7,7 @@
 
 #include "format/archive_reader.h"
 #include "format/entry_inflater.h"
+#include "platform/worker_pool.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -50,7 +51,10 @@ public:
 };
 
 struct EntryWalk {
-    unsigned threads = 1;
+    unsigned threads = 1; // in all, the calling thread counted
+    // The run's workers, shared with its other stages, in place of threads
+    // of the walk's own; null: the walk has its own.
+    platform::WorkerPool* workers = nullptr;
     uint64_t archive_end = 0; // the walk stops after an entry that ends here
     bool keep_bytes = false;  // whether the taker wants the inflated bytes
 };

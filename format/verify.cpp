@@ -228,10 +228,9 @@ void VerifyInParallel(format::ArchiveReader& reader, VerifyReport& report, unsig
     EntryJudge judge(report);
     JudgingTaker taker(judge);
     format::EntryWalk walk;
-    // The calling thread walks the headers and judges every entry: it is
-    // one of the threads asked for, so that it does not share a core with
-    // a worker.
-    walk.threads = threads > 2 ? threads - 1 : threads;
+    // The calling thread, which walks the headers and judges every entry,
+    // is one of the threads asked for.
+    walk.threads = threads;
     walk.archive_end = reader.Length();
     EntryHeader header;
     format::HeaderRead read = format::ReadEntriesInOrder(reader, walk, taker, header);

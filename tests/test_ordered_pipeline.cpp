@@ -9,6 +9,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <set>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -16,6 +17,7 @@
 namespace {
 
 using ekzip::platform::OrderedPipeline;
+using ekzip::platform::WorkerPool;
 
 struct Job {
     int index = 0;
@@ -127,9 +129,12 @@ TEST(OrderedPipeline, FinishedJobsCountOnlyWhatTheyStillHold) {
     std::condition_variable later_done;
     int finished_later = 0;
     int seen_by_first = -1;
+    bool first_started = false;
     auto work = [&](Job& job, ekzip::platform::NoWorkerState&) {
         std::unique_lock<std::mutex> lock(mutex);
         if (job.index == 0) {
+            first_started = true;
+            later_done.notify_all();
             later_done.wait_for(lock, std::chrono::seconds(5),
                                 [&] { return finished_later >= 10; });
             seen_by_first = finished_later;
@@ -141,7 +146,14 @@ TEST(OrderedPipeline, FinishedJobsCountOnlyWhatTheyStillHold) {
     OrderedPipeline<Job> pipeline(4, 100, work, [](const Job&) { return size_t{1}; });
     std::vector<int> delivered;
     auto deliver = [&](Job& job) { delivered.push_back(job.index); };
-    for (int i = 0; i < 12; ++i)
+    pipeline.Submit(Job{0, 40}, 40, deliver);
+    {
+        // On a worker, not on the calling thread, which does jobs while it
+        // waits and would then wait for the later jobs it is to submit.
+        std::unique_lock<std::mutex> lock(mutex);
+        later_done.wait(lock, [&] { return first_started; });
+    }
+    for (int i = 1; i < 12; ++i)
         pipeline.Submit(Job{i, 40}, 40, deliver);
     pipeline.MakeRoom(100, deliver);
     EXPECT_GE(seen_by_first, 10);
@@ -170,6 +182,86 @@ TEST(OrderedPipeline, EachWorkerKeepsItsOwnState) {
     pipeline.Finish(deliver);
     EXPECT_EQ(delivered, 200);
     EXPECT_EQ(shared.load(), 0);
+}
+
+// Jobs of one lane never run side by side, whatever their order among the
+// others; every job is still delivered in order.
+TEST(OrderedPipeline, JobsOfOneLaneRunOneAtATime) {
+    constexpr int kLanes = 3;
+    std::atomic<int> running[kLanes + 1] = {};
+    std::atomic<int> overlaps{0};
+    WorkerPool pool(8, 1000);
+    OrderedPipeline<Job> pipeline(
+        pool,
+        [&](Job& job, ekzip::platform::NoWorkerState&) {
+            const int lane = job.index % kLanes + 1;
+            if (running[lane]++ != 0)
+                ++overlaps;
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
+            --running[lane];
+            job.result = job.index * 3;
+        },
+        nullptr, [](const Job& job) { return uintptr_t(job.index % kLanes + 1); });
+    std::vector<int> delivered;
+    auto deliver = [&](Job& job) {
+        EXPECT_EQ(job.result, job.index * 3);
+        delivered.push_back(job.index);
+    };
+    for (int i = 0; i < 90; ++i)
+        pipeline.Submit(Job{i, 10}, 10, deliver);
+    pipeline.Finish(deliver);
+    EXPECT_EQ(overlaps.load(), 0);
+    ASSERT_EQ(delivered.size(), 90u);
+    for (int i = 0; i < 90; ++i)
+        EXPECT_EQ(delivered[i], i);
+}
+
+// Two stages on one pool, the second fed from the first's deliveries as a
+// restore writes what it inflated: every job of both is done and delivered
+// in order, and no more threads do the work than the pool was asked for,
+// the calling thread among them.
+TEST(OrderedPipeline, StagesOnOnePoolShareItsThreads) {
+    for (unsigned threads : {2u, 5u}) {
+        SCOPED_TRACE(threads);
+        std::mutex mutex;
+        std::set<std::thread::id> workers;
+        auto note_thread = [&] {
+            std::lock_guard<std::mutex> lock(mutex);
+            workers.insert(std::this_thread::get_id());
+        };
+        WorkerPool pool(threads, 100);
+        std::vector<int> written;
+        OrderedPipeline<Job> second(pool, [&](Job& job, ekzip::platform::NoWorkerState&) {
+            note_thread();
+            std::this_thread::sleep_for(std::chrono::microseconds(100 * (job.index % 3)));
+            job.result = job.index + 1;
+        });
+        auto deliver_second = [&](Job& job) {
+            EXPECT_EQ(job.result, job.index + 1);
+            written.push_back(job.index);
+        };
+        std::vector<int> made;
+        OrderedPipeline<Job> first(pool, [&](Job& job, ekzip::platform::NoWorkerState&) {
+            note_thread();
+            std::this_thread::sleep_for(std::chrono::microseconds(100 * (job.index % 4)));
+            job.result = job.index * 3;
+        });
+        auto deliver_first = [&](Job& job) {
+            EXPECT_EQ(job.result, job.index * 3);
+            made.push_back(job.index);
+            second.Submit(Job{job.index, 10}, 10, deliver_second);
+        };
+        for (int i = 0; i < 80; ++i)
+            first.Submit(Job{i, 10}, 10, deliver_first);
+        first.Finish(deliver_first);
+        second.Finish(deliver_second);
+        std::vector<int> expected(80);
+        for (int i = 0; i < 80; ++i)
+            expected[i] = i;
+        EXPECT_EQ(made, expected);
+        EXPECT_EQ(written, expected);
+        EXPECT_LE(workers.size(), threads);
+    }
 }
 
 } // namespace

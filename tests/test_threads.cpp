@@ -20,10 +20,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -438,6 +440,74 @@ TEST(Threads, AFileThatChangesWhileItIsReadIsNamedAndStoredAsRead) {
         EXPECT_TRUE(runs[1].archive == runs[0].archive) << c.what;
         EXPECT_EQ(runs[1].seen, runs[0].seen) << c.what;
     }
+}
+
+// The threads of this process now, where the system shows them as
+// /proc/self/task; 0 where it does not.
+size_t ThreadsNow() {
+    std::error_code error;
+    size_t count = 0;
+    for (fs::directory_iterator it("/proc/self/task", error), end; !error && it != end;
+         it.increment(error))
+        ++count;
+    return error ? 0 : count;
+}
+
+// The most threads of this process seen at any progress report, less those
+// that ran before the run beside the calling thread.
+class ThreadCounter : public ScriptedUi {
+public:
+    ThreadCounter() : before_(ThreadsNow()) {}
+    void ReportProgress(const ekzip::Progress&) override {
+        most_ = std::max(most_, ThreadsNow() - (before_ - 1));
+    }
+    size_t most() const { return most_; }
+
+private:
+    size_t before_;
+    size_t most_ = 0;
+};
+
+// -T 4 is four threads of work in all, the calling thread counted, for
+// each kind of run: packing and restoring (seen at each progress report)
+// and verifying (seen by a thread of the test's own, counted out).
+TEST(Threads, FourThreadsAreFourInAll) {
+    if (ThreadsNow() == 0)
+        GTEST_SKIP() << "the system does not show a process's threads";
+    ScratchDir dir;
+    MakeMixedTree(dir);
+    const std::string archive = dir / "t4.ekz";
+    {
+        ThreadCounter counter;
+        CekZipEngine engine(archive.c_str(), ModeRelativePaths);
+        ekzip::SetThreadCount(engine, 4);
+        engine.AddFile(CString((dir / "tree" + platform::kPathSeparator).c_str()), 1);
+        EXPECT_EQ(engine.Zip(), 1);
+        EXPECT_LE(counter.most(), 4u) << "zip";
+        EXPECT_GE(counter.most(), 2u) << "zip";
+    }
+    {
+        ThreadCounter counter;
+        CekZipEngine engine(archive.c_str(), ModeRelativePaths);
+        ekzip::SetThreadCount(engine, 4);
+        EXPECT_EQ(engine.Unzip((dir / "out").c_str()), 1);
+        EXPECT_LE(counter.most(), 4u) << "unzip";
+        EXPECT_GE(counter.most(), 2u) << "unzip";
+    }
+    const size_t before = ThreadsNow();
+    std::atomic<bool> done{false};
+    std::atomic<size_t> most{0};
+    std::thread watcher([&] {
+        while (!done)
+            most = std::max(most.load(), ThreadsNow());
+    });
+    for (int i = 0; i < 20; ++i)
+        EXPECT_TRUE(ekzip::VerifyArchive(archive.c_str(), 4).ok());
+    done = true;
+    watcher.join();
+    // Counted out: the threads before the run but the calling thread, and
+    // the watcher.
+    EXPECT_LE(most.load() - (before - 1) - 1, 4u) << "verify";
 }
 
 TEST(Threads, RestoredTreeIsTheSameForAnyThreadCount) {
