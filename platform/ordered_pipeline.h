@@ -30,8 +30,7 @@ struct NoWorkerState {};
 // Each worker, and the calling thread, owns one State, made when it first
 // takes a job and handed to every job it does: a compressor, a buffer. (Thread-local objects with
 // destructors are not safe in a DLL built with every toolchain, so workers keep their own.)
-template <class Job, class State = NoWorkerState>
-class OrderedPipeline : private WorkerPool::Stage {
+template <class Job, class State = NoWorkerState> class OrderedPipeline {
 public:
     using Work = std::function<void(Job&, State&)>;
     using Deliver = std::function<void(Job&)>;
@@ -69,10 +68,10 @@ public:
     size_t WorkerCount() const { return pool_.WorkerCount(); }
 
     // Leaves the workers; jobs not yet delivered are dropped unseen.
-    ~OrderedPipeline() override {
+    ~OrderedPipeline() {
         if (pool_.WorkerCount() == 0)
             return;
-        pool_.Leave(*this);
+        pool_.Leave(stage_);
         std::lock_guard<std::mutex> lock(pool_.mutex());
         for (const Slot& slot : slots_)
             pool_.bytes_in_flight() -= slot.bytes;
@@ -127,6 +126,20 @@ private:
     // is free.
     static constexpr size_t kLookAhead = 64;
 
+    // What the pool's workers call, a member rather than a base, so that a
+    // class derived from the pipeline is made and unmade while they run.
+    class PoolStage final : public WorkerPool::Stage {
+    public:
+        explicit PoolStage(OrderedPipeline& pipeline) : pipeline_(pipeline) {}
+        bool RunNext(std::unique_lock<std::mutex>& lock, size_t worker) override {
+            return pipeline_.RunNext(lock, worker);
+        }
+        bool Busy() const override { return pipeline_.running_ != 0; }
+
+    private:
+        OrderedPipeline& pipeline_;
+    };
+
     // Without workers every job runs at Submit, and no state is kept for
     // them.
     void JoinPool() {
@@ -136,7 +149,7 @@ private:
         // never allocates under the lock.
         states_.resize(pool_.WorkerCount() + 1);
         busy_lanes_.reserve(pool_.WorkerCount() + 1);
-        pool_.Join(*this);
+        pool_.Join(stage_);
     }
 
     void Enqueue(Job job, size_t bytes, bool done, const Deliver& deliver) {
@@ -188,9 +201,7 @@ private:
         }
     }
 
-    bool Busy() const override { return running_ != 0; }
-
-    bool RunNext(std::unique_lock<std::mutex>& lock, size_t worker) override {
+    bool RunNext(std::unique_lock<std::mutex>& lock, size_t worker) {
         Slot* next = FirstWaiting();
         if (!next)
             return false;
@@ -261,6 +272,7 @@ private:
     size_t running_ = 0;
     uint64_t popped_ = 0;     // jobs delivered and gone from the front
     uint64_t next_start_ = 0; // sequence number of the first job that may not have started
+    PoolStage stage_{*this};
 };
 
 } // namespace ekzip::platform

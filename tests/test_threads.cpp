@@ -445,6 +445,13 @@ TEST(Threads, AFileThatChangesWhileItIsReadIsNamedAndStoredAsRead) {
 // The threads of this process now, where the system shows them as
 // /proc/self/task; 0 where it does not.
 size_t ThreadsNow() {
+    // A runtime that starts a thread of its own with the process's first
+    // one (a sanitizer's) has done so before anything is counted.
+    static const bool runtime_started = [] {
+        std::thread([] {}).join();
+        return true;
+    }();
+    (void)runtime_started;
     std::error_code error;
     size_t count = 0;
     for (fs::directory_iterator it("/proc/self/task", error), end; !error && it != end;
