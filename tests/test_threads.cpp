@@ -479,7 +479,9 @@ private:
 // each kind of run: packing and restoring (seen at each progress report)
 // and verifying (seen by a thread of the test's own, counted out).
 TEST(Threads, FourThreadsAreFourInAll) {
-    if (ThreadsNow() == 0)
+    // Windows has no such folder; under Wine one is found, but what it
+    // counts is not the program's threads.
+    if (!kPosix || ThreadsNow() == 0)
         GTEST_SKIP() << "the system does not show a process's threads";
     ScratchDir dir;
     MakeMixedTree(dir);
