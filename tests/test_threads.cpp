@@ -631,7 +631,10 @@ TEST(Threads, ManyThreadsUnderAnAddressSpaceCeilingEndAsFewerWould) {
         &context);
     if (!result)
         GTEST_SKIP() << "no memory ceiling in this build";
-    EXPECT_TRUE(*result == 0 || *result == 11) << *result;
+    // Restoring on many threads holds whole files in memory where one thread
+    // streams them: short of it, the run may fail files (each counted and
+    // reported, none half-made) or end in the memory exception.
+    EXPECT_TRUE(*result == 0 || *result == 3 || *result == 11) << *result;
     for (const std::string& name : FilesBelow(dir.path()))
         EXPECT_EQ(name.find(platform::kReplacementSuffix), std::string::npos) << name;
 }
