@@ -40,13 +40,14 @@ struct FreeBlock {
 // The temporary file goes on every way out, so a later run never meets it.
 class TempFileGuard {
 public:
-    explicit TempFileGuard(const CString& path) : path_(path) {}
-    ~TempFileGuard() { platform::RemoveFile(path_.str()); }
+    explicit TempFileGuard(std::string path) : path_(std::move(path)) {}
+    ~TempFileGuard() { platform::RemoveFile(path_); }
+    const std::string& path() const { return path_; }
     TempFileGuard(const TempFileGuard&) = delete;
     TempFileGuard& operator=(const TempFileGuard&) = delete;
 
 private:
-    CString path_;
+    std::string path_;
 };
 
 // Copies count bytes of content into the file; false with the failure
@@ -136,15 +137,23 @@ void CekZipEngine::DoUnzip1(CString target) try {
     CString folder = GetTempDir();
     if (folder.IsEmpty())
         folder = target;
-    CString temp_path;
-    temp_path.Format("%s%c%s", folder.GetString(), platform::kPathSeparator, kTempFileName);
+    CString named;
+    named.Format("%s%c%s", folder.GetString(), platform::kPathSeparator, kTempFileName);
 
-    // A temporary file left by an earlier run must never be taken for this
-    // archive's content.
-    platform::RemoveFile(temp_path.str());
-    if (platform::PathExists(temp_path.str()))
+    // The temporary file is this run's own: a random name beside the fixed
+    // one, made exclusively and never through a link. Two extractions at
+    // once, a file left by an earlier run, or a link planted in a shared
+    // temporary folder can then never stand in for this archive's content.
+    platform::FileError error;
+    std::string made;
+    platform::FileHandle handle = platform::CreateReplacement(named.str(), made, error);
+    if (handle == platform::kNoFile)
         return;
-    TempFileGuard remove_at_end(temp_path);
+    const bool closed = platform::CloseFile(handle, error);
+    TempFileGuard remove_at_end(std::move(made));
+    if (!closed)
+        return;
+    const CString temp_path(remove_at_end.path().c_str());
     UnCompressData(temp_path);
     if (!IsExistingFile(temp_path))
         return;

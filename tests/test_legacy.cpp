@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -62,8 +63,8 @@ void SetEnvironment(const std::string& assignment) {
     putenv(kept.back().data());
 }
 
-// Each test gets a temporary folder of its own, so that tests running side
-// by side never share the fixed temporary file name.
+// Each test gets a temporary folder of its own, so that what a run leaves in
+// it is seen.
 class Legacy : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -86,7 +87,12 @@ protected:
 
     ScratchDir scratch;
     ScriptedUi ui;
-    std::string temp_file;
+    std::string temp_file; // the fixed name beside which each run makes its own
+
+    // The files in the temporary folder, which a run must leave as it found.
+    std::vector<std::string> LeftInTemp() const {
+        return FilesBelow(LegacyEngine().GetTempDir().str());
+    }
 
 private:
     std::vector<std::string> saved_;
@@ -117,12 +123,12 @@ TEST_F(Legacy, RoundTripRestoresEveryNonEmptyFileAndListsItsPath) {
     const std::string out_a = dest + Native("/a.txt");
     const std::string out_b = dest + Native("/b.bin");
     EXPECT_EQ(ListOf(reader), (std::vector<std::string>{out_a, out_b}));
-    EXPECT_FALSE(FileExists(temp_file));
+    EXPECT_TRUE(LeftInTemp().empty()) << LeftInTemp()[0];
 
     // A second extraction by the same engine lists every path again.
     reader.DoUnzip1(CString(dest));
     EXPECT_EQ(ListOf(reader), (std::vector<std::string>{out_a, out_b, out_a, out_b}));
-    EXPECT_FALSE(FileExists(temp_file));
+    EXPECT_TRUE(LeftInTemp().empty()) << LeftInTemp()[0];
 }
 
 TEST_F(Legacy, RecordStreamHoldsNameLengthAndContent) {
@@ -180,7 +186,7 @@ TEST_F(Legacy, EmptyListStillWritesAnArchiveThatExtractsNothing) {
     reader.DoUnzip1(CString(dest));
     EXPECT_TRUE(FilesBelow(dest).empty());
     EXPECT_TRUE(ListOf(reader).empty());
-    EXPECT_FALSE(FileExists(temp_file));
+    EXPECT_TRUE(LeftInTemp().empty()) << LeftInTemp()[0];
 }
 
 TEST_F(Legacy, MissingSourceIsReportedAndSkipped) {
@@ -301,13 +307,9 @@ TEST_F(Legacy, WithoutATemporaryFolderTheDestinationHoldsTheTemporaryFile) {
             fs::create_directories(dest + Native("/EKZIP_TMP.TMP"));
         LegacyEngine engine(CString(archive), 0);
         engine.DoUnzip1(CString(dest));
-        if (blocked) {
-            EXPECT_TRUE(ListOf(engine).empty());
-            EXPECT_TRUE(FilesBelow(dest).empty());
-        } else {
-            EXPECT_EQ(FilesBelow(dest), std::vector<std::string>{"a.txt"});
-            EXPECT_EQ(ReadFile(dest + Native("/a.txt")), "alpha");
-        }
+        // A folder of the fixed name is no obstacle: the run's file is its own.
+        EXPECT_EQ(FilesBelow(dest), std::vector<std::string>{"a.txt"});
+        EXPECT_EQ(ReadFile(dest + Native("/a.txt")), "alpha");
     }
 }
 
@@ -430,7 +432,7 @@ TEST_F(Legacy, RecordLongerThanTheRestIsNotRestored) {
               (std::vector<std::string>{"first.txt", "whole.txt"}));
     EXPECT_EQ(engine.GetErrors(), 1);
     EXPECT_TRUE(ui.messages.empty()); // damage, not a failure of the target
-    EXPECT_FALSE(FileExists(temp_file));
+    EXPECT_TRUE(LeftInTemp().empty()) << LeftInTemp()[0];
 }
 
 // The legacy reader restores as the chunked one does: a blocked path fails,
@@ -484,7 +486,7 @@ TEST_F(Legacy, DamagedArchiveIsReportedAndExtractsNothing) {
         }
         EXPECT_TRUE(FilesBelow(dest).empty());
         EXPECT_TRUE(ListOf(reader).empty());
-        EXPECT_FALSE(FileExists(temp_file));
+        EXPECT_TRUE(LeftInTemp().empty()) << LeftInTemp()[0];
     }
 }
 
@@ -510,8 +512,42 @@ TEST_F(Legacy, StaleTemporaryFileIsNeverExtracted) {
         }
         EXPECT_TRUE(FilesBelow(dest).empty());
         EXPECT_TRUE(ListOf(engine).empty());
-        EXPECT_FALSE(FileExists(temp_file));
+        // Not this run's: left as it was.
+        EXPECT_EQ(LeftInTemp(), std::vector<std::string>{"EKZIP_TMP.TMP"});
+        EXPECT_EQ(ReadFile(temp_file), Record("stale.txt", "from an earlier run"));
     }
+}
+
+// Two extractions at once, in one temporary folder, each restore their own
+// archive: neither takes the other's temporary content.
+TEST_F(Legacy, ExtractionsAtOnceEachRestoreTheirOwnArchive) {
+    constexpr int kRuns = 4;
+    for (int i = 0; i < kRuns; ++i) {
+        const std::string content = ekzip::testing::RandomBytes(200000 + i, i);
+        WriteLegacyArchive(scratch / ("a" + std::to_string(i) + ".ezp"),
+                           Record("f" + std::to_string(i) + ".bin", content));
+    }
+    for (int round = 0; round < 5; ++round) {
+        std::vector<std::thread> runs;
+        for (int i = 0; i < kRuns; ++i)
+            runs.emplace_back([&, i] {
+                const std::string dest =
+                    scratch / ("d" + std::to_string(round) + std::to_string(i));
+                fs::create_directories(dest);
+                LegacyEngine engine(CString(scratch / ("a" + std::to_string(i) + ".ezp")), 0);
+                engine.DoUnzip1(CString(dest));
+            });
+        for (std::thread& run : runs)
+            run.join();
+        for (int i = 0; i < kRuns; ++i) {
+            const std::string dest = scratch / ("d" + std::to_string(round) + std::to_string(i));
+            EXPECT_EQ(FilesBelow(dest), std::vector<std::string>{"f" + std::to_string(i) + ".bin"});
+            EXPECT_TRUE(ReadFile(dest + Native("/f" + std::to_string(i) + ".bin")) ==
+                        ekzip::testing::RandomBytes(200000 + i, i))
+                << "round " << round << ", run " << i;
+        }
+    }
+    EXPECT_TRUE(LeftInTemp().empty()) << LeftInTemp()[0];
 }
 
 } // namespace
