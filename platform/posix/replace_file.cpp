@@ -1,8 +1,8 @@
 #include "platform/fuzz_guard.h"
 #include "platform/platform.h"
 #include "platform/posix/errno_cause.h"
-#include "platform/test_hooks.h"
 #include "platform/replacing.h"
+#include "platform/test_hooks.h"
 
 #include <atomic>
 #include <cerrno>

@@ -1,7 +1,7 @@
 #include "platform/fuzz_guard.h"
 #include "platform/platform.h"
-#include "platform/test_hooks.h"
 #include "platform/replacing.h"
+#include "platform/test_hooks.h"
 #include "platform/win32/error_cause.h"
 
 #include "platform/win32/windows_api.h"
