@@ -128,17 +128,17 @@ private:
 
     // What the pool's workers call, a member rather than a base, so that a
     // class derived from the pipeline is made and unmade while they run.
-    class PoolStage final : public WorkerPool::Stage {
-    public:
-        explicit PoolStage(OrderedPipeline& pipeline) : pipeline_(pipeline) {}
-        bool RunNext(std::unique_lock<std::mutex>& lock, size_t worker) override {
-            return pipeline_.RunNext(lock, worker);
-        }
-        bool Busy() const override { return pipeline_.running_ != 0; }
-
-    private:
-        OrderedPipeline& pipeline_;
-    };
+    static WorkerPool::Stage StageOf(OrderedPipeline& pipeline) {
+        WorkerPool::Stage stage;
+        stage.owner = &pipeline;
+        stage.run_next = [](void* owner, std::unique_lock<std::mutex>& lock, size_t worker) {
+            return static_cast<OrderedPipeline*>(owner)->RunNext(lock, worker);
+        };
+        stage.busy = [](const void* owner) {
+            return static_cast<const OrderedPipeline*>(owner)->running_ != 0;
+        };
+        return stage;
+    }
 
     // Without workers every job runs at Submit, and no state is kept for
     // them.
@@ -272,7 +272,7 @@ private:
     size_t running_ = 0;
     uint64_t popped_ = 0;     // jobs delivered and gone from the front
     uint64_t next_start_ = 0; // sequence number of the first job that may not have started
-    PoolStage stage_{*this};
+    WorkerPool::Stage stage_ = StageOf(*this);
 };
 
 } // namespace ekzip::platform

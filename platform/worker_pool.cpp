@@ -48,12 +48,12 @@ void WorkerPool::Join(Stage& stage) {
 void WorkerPool::Leave(Stage& stage) {
     std::unique_lock<std::mutex> lock(mutex_);
     stages_.erase(std::remove(stages_.begin(), stages_.end(), &stage), stages_.end());
-    job_done_.wait(lock, [&] { return !stage.Busy(); });
+    job_done_.wait(lock, [&] { return !stage.busy(stage.owner); });
 }
 
 bool WorkerPool::RunOneHere(std::unique_lock<std::mutex>& lock) {
     for (Stage* stage : stages_)
-        if (stage->RunNext(lock, workers_.size()))
+        if (stage->run_next(stage->owner, lock, workers_.size()))
             return true;
     return false;
 }
@@ -65,7 +65,7 @@ void WorkerPool::RunWorker(size_t index) {
         // from the start after each one.
         bool ran = false;
         for (Stage* stage : stages_) {
-            if (stage->RunNext(lock, index)) {
+            if (stage->run_next(stage->owner, lock, index)) {
                 ran = true;
                 break;
             }

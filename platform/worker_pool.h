@@ -14,16 +14,17 @@ namespace ekzip::platform {
 
 class WorkerPool {
 public:
-    // What a stage offers the workers. Called with the pool's lock held.
-    class Stage {
-    public:
-        virtual ~Stage() = default;
-        // Starts the stage's next job, if one may start, on worker number
+    // What a stage offers the workers. Called with the pool's lock held. Two
+    // plain calls rather than a class with virtual members: such a class's
+    // type record would leave a Windows build among the library's exports.
+    struct Stage {
+        void* owner = nullptr;
+        // Starts the owner's next job, if one may start, on worker number
         // worker: runs it with lock released, takes lock again and returns
         // true; false when none may start now.
-        virtual bool RunNext(std::unique_lock<std::mutex>& lock, size_t worker) = 0;
-        // Whether a worker runs a job of the stage now.
-        virtual bool Busy() const = 0;
+        bool (*run_next)(void* owner, std::unique_lock<std::mutex>& lock, size_t worker) = nullptr;
+        // Whether a worker runs a job of the owner now.
+        bool (*busy)(const void* owner) = nullptr;
     };
 
     // Starts threads - 1 workers, none for 1 or less: the calling thread is
