@@ -58,22 +58,9 @@ void ArchiveReplacement::CreateReplacement() {
     // it was written in place: a read-only archive stays read-only.
     if (!platform::CheckReplaceable(archive_path_.str(), error))
         Fail(error.cause, error.os_error);
-    platform::FileHandle handle = platform::kNoFile;
-    {
-        platform::PendingCreation creation;
-        if (!creation.Allowed())
-            Fail(CFileException::genericException, 0); // the process is being stopped
-        handle = platform::CreateReplacement(archive_path_.str(), replacement_path_, error);
-        if (handle != platform::kNoFile) {
-            try {
-                pending_.Set(replacement_path_);
-            } catch (...) {
-                platform::CloseFile(handle);
-                platform::RemoveFile(replacement_path_);
-                throw;
-            }
-        }
-    }
+    // Recorded for an interrupted run to remove from the moment it exists.
+    platform::FileHandle handle =
+        platform::CreateReplacement(archive_path_.str(), replacement_path_, pending_, error);
     if (handle == platform::kNoFile)
         Fail(error.cause, error.os_error);
     try {

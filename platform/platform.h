@@ -169,38 +169,6 @@ constexpr char kReplacementSuffix[] = ".ekzip-tmp";
 // so a folder or a read-only file fails as writing it in place would. Keeps
 // nothing open, and on Windows lets another run rename over it meanwhile.
 bool CheckReplaceable(const std::string& final_path, FileError& error);
-// Creates the replacement of final_path, empty and open for writing, in
-// final_path's folder: a leading dot, final_path's file name, a random part
-// and kReplacementSuffix. Created exclusively, never through a link; on
-// Windows others may delete it while it is open, so that an interrupted run
-// can still remove it. kNoFile on failure, with error.
-FileHandle CreateReplacement(const std::string& final_path, std::string& replacement_path,
-                             FileError& error);
-// Puts the closed replacement in final_path's place in one step: POSIX
-// rename, Windows MoveFileExA with MOVEFILE_REPLACE_EXISTING and
-// MOVEFILE_WRITE_THROUGH. With sync its bytes reach the disk first (fsync,
-// FlushFileBuffers; on POSIX the folder's new entry after), so that a power
-// loss leaves one whole file, old or new.
-bool RenameReplacing(const std::string& replacement_path, const std::string& final_path, bool sync,
-                     FileError& error);
-
-// Making the archive's replacement and recording it for an interrupted run
-// to remove is one step inside a PendingCreation: this thread's signals wait
-// until the scope ends, and RemovePendingReplacement waits for the scopes
-// open on other threads, so that no interruption falls between the two.
-// Once a removal began, Allowed() is false and nothing may be made: the
-// process is ending.
-class PendingCreation {
-public:
-    PendingCreation();
-    ~PendingCreation();
-    PendingCreation(const PendingCreation&) = delete;
-    PendingCreation& operator=(const PendingCreation&) = delete;
-    bool Allowed() const { return allowed_; }
-
-private:
-    bool allowed_;
-};
 
 // Every file an interrupted run removes is held in one process-wide
 // registry, an entry per file, which a signal handler walks without locks.
@@ -208,20 +176,39 @@ private:
 // never touch each other's.
 struct PendingEntry;
 
-// A replacement made inside a PendingCreation, recorded under its path until
-// Forget or the end of this object.
+// A replacement recorded by CreateReplacement, under its path, until Forget
+// or the end of this object.
 class PendingReplacement {
 public:
     PendingReplacement() = default;
     ~PendingReplacement() { Forget(); }
     PendingReplacement(const PendingReplacement&) = delete;
     PendingReplacement& operator=(const PendingReplacement&) = delete;
-    void Set(const std::string& path);
     void Forget();
 
 private:
+    friend bool AnnounceReplacement(PendingReplacement& pending, const std::string& path);
+    friend bool EndReplacement(PendingReplacement& pending, bool made);
     PendingEntry* entry_ = nullptr;
 };
+
+// Creates the replacement of final_path, empty and open for writing, in
+// final_path's folder: a leading dot, final_path's file name, a random part
+// and kReplacementSuffix. Created exclusively, never through a link; on
+// Windows others may delete it while it is open, so that an interrupted run
+// can still remove it. Recorded in pending from the moment it exists: its
+// name is recorded before it is made, so that an interruption on any thread
+// removes it whenever it comes. kNoFile on failure, with error, and with
+// kGenericCause once an interruption began, when nothing may be made.
+FileHandle CreateReplacement(const std::string& final_path, std::string& replacement_path,
+                             PendingReplacement& pending, FileError& error);
+// Puts the closed replacement in final_path's place in one step: POSIX
+// rename, Windows MoveFileExA with MOVEFILE_REPLACE_EXISTING and
+// MOVEFILE_WRITE_THROUGH. With sync its bytes reach the disk first (fsync,
+// FlushFileBuffers; on POSIX the folder's new entry after), so that a power
+// loss leaves one whole file, old or new.
+bool RenameReplacing(const std::string& replacement_path, const std::string& final_path, bool sync,
+                     FileError& error);
 
 // Removes every file of the registry, of every run, that is still the file
 // its owner made, and forgets them; true when a file was removed. From then

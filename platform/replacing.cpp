@@ -14,9 +14,8 @@ namespace {
 // The registry: a list that only grows, its entries reused.
 std::atomic<PendingEntry*> registry{nullptr};
 
-// Set for good by the first removal; counts the replacements being made now.
+// Set for good by the first removal.
 std::atomic<bool> removing{false};
-std::atomic<int> creations_open{0};
 // A thread stuck in making a file (a hung network share) holds the removal
 // up for at most about a second, over every file being made.
 constexpr int kMostPausesForCreations = 10000;
@@ -71,17 +70,6 @@ std::string PathBelow(const OpenFolder& folder, const std::string& name) {
     return path + kPathSeparator + name;
 }
 
-PendingCreation::PendingCreation() {
-    DeferSignals();
-    creations_open.fetch_add(1);
-    allowed_ = !removing.load();
-}
-
-PendingCreation::~PendingCreation() {
-    creations_open.fetch_sub(1);
-    ResumeSignals();
-}
-
 PendingEntry& ClaimPendingEntry() {
     for (PendingEntry* entry = registry.load(); entry; entry = entry->next) {
         int free = PendingEntry::kFree;
@@ -131,14 +119,25 @@ void ReleasePendingEntry(PendingEntry& entry) {
     entry.state.store(PendingEntry::kFree);
 }
 
-void PendingReplacement::Set(const std::string& path) {
-    Forget();
-    PendingEntry& entry = ClaimPendingEntry();
-    entry.folder = kNoPendingFolder;
-    entry.name = path;
-    entry.check_id = false;
-    entry.state.store(PendingEntry::kMade);
-    entry_ = &entry;
+bool AnnounceReplacement(PendingReplacement& pending, const std::string& path) {
+    if (!pending.entry_) {
+        PendingEntry& entry = ClaimPendingEntry();
+        entry.folder = kNoPendingFolder;
+        entry.check_id = false;
+        pending.entry_ = &entry;
+    }
+    pending.entry_->name = path;
+    if (AnnounceCreation(*pending.entry_))
+        return true;
+    pending.Forget();
+    return false;
+}
+
+bool EndReplacement(PendingReplacement& pending, bool made) {
+    if (EndCreation(*pending.entry_, made))
+        return true;
+    pending.entry_ = nullptr; // the interruption's now
+    return false;
 }
 
 void PendingReplacement::Forget() {
@@ -148,13 +147,9 @@ void PendingReplacement::Forget() {
 }
 
 bool RemovePendingReplacement() {
-    // No file is made from now on; one being made now is recorded first.
+    // No file is made from now on; one being made now was named first.
     removing.store(true);
     int pauses_left = kMostPausesForCreations;
-    while (creations_open.load() > 0 && pauses_left > 0) {
-        PauseFromSignal();
-        --pauses_left;
-    }
     bool removed = false;
     for (PendingEntry* entry = registry.load(); entry; entry = entry->next) {
         if (entry->state.load() == PendingEntry::kCreating)

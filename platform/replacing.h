@@ -67,6 +67,16 @@ bool ResumeCreation(PendingEntry& entry);
 bool TakeBack(PendingEntry& entry);
 void ReleasePendingEntry(PendingEntry& entry);
 
+// The backends' CreateReplacement in the same steps, for pending's entry
+// (claimed at the first name): the name is copied into it, then announced;
+// false when an interruption began, and nothing may be made.
+bool AnnounceReplacement(PendingReplacement& pending, const std::string& path);
+// The creation announced ended: false when an interruption took the entry
+// meanwhile, and the owner then removes what it made. Nothing but atomic
+// steps, so that the file's creation and this are all that lies between the
+// file's existing and its being known as made.
+bool EndReplacement(PendingReplacement& pending, bool made);
+
 // Each backend's: the folder value for a path of its own; removing entry's
 // file from a signal handler (checking its identity first when check_id);
 // removing the file of an entry stopped while it was being created, when

@@ -55,6 +55,11 @@ void SetThreadStartFailureForTesting(unsigned nth);
 // attributes) of the file it replaces fails with the system's error
 // os_error; 0 removes the fault.
 void SetKeepFailureForTesting(long os_error);
+// The next replacement of exactly this final path runs hook(context) right
+// after it is created, before it is known as made, on the creating thread;
+// a test interrupts the run there. An empty path removes it.
+void SetReplacementCreatedHookForTesting(const std::string& final_path, void (*hook)(void*),
+                                         void* context);
 // Lets files be made again after RemovePendingReplacement, once every owner
 // of the stopped run's files is gone.
 void AllowPendingCreationForTesting();
@@ -77,6 +82,9 @@ std::optional<int> RunUnderMemoryCeilingForTesting(size_t extra_bytes, int (*wor
 
 // Whether a block of this size may be handed out under the test ceiling.
 bool AllocationAllowed(size_t bytes);
+// Runs the hook a test set for this final path, once, after its
+// replacement was created.
+void RunReplacementCreatedHook(const std::string& final_path);
 // Whether a test asked opens of this path to fail; error then holds the
 // cause it chose.
 bool OpenFaultFor(const std::string& path, FileError& error);
@@ -119,6 +127,7 @@ inline bool OpenFaultFor(const std::string&, FileError&) {
     return false;
 }
 inline void RunOpenedHook(const std::string&) {}
+inline void RunReplacementCreatedHook(const std::string&) {}
 inline void NoteFileOpened(const std::string&, FileHandle) {}
 inline void NoteFileClosed(FileHandle) {}
 inline bool ReadFaultFor(FileHandle, uint64_t, size_t&, FileError&) {

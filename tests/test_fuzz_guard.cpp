@@ -78,7 +78,9 @@ TEST_F(FuzzGuard, EveryWayOutEndsTheProcess) {
          [](auto&, auto& outside) {
              platform::FileError error;
              std::string made;
-             platform::CloseFile(platform::CreateReplacement(outside + "/victim", made, error));
+             platform::PendingReplacement pending;
+             platform::CloseFile(
+                 platform::CreateReplacement(outside + "/victim", made, pending, error));
          }},
         {"rename",
          [](auto& root, auto& outside) {

@@ -16,8 +16,10 @@
 namespace fs = std::filesystem;
 namespace platform = ekzip::platform;
 using ekzip::testing::AllocationLimit;
+using ekzip::testing::InterruptAfterCreation;
 using ekzip::testing::ReadFile;
 using ekzip::testing::ScratchDir;
+using ekzip::testing::StoppedRun;
 using ekzip::testing::WriteFile;
 
 namespace {
@@ -186,6 +188,43 @@ TEST(PlatformCopyFile, CopiesAFileThatDeniesWriters) {
     EXPECT_TRUE(platform::CopyFileReplacing(dir / "held.txt", dir / "copy.txt"));
     EXPECT_EQ("held", ReadFile(dir / "copy.txt"));
     platform::CloseFile(holder);
+}
+
+// An interruption that falls right after the replacement exists, before it
+// is known as made, still removes it: on the creating thread itself, or on
+// another, which waits for the creation and then takes the file.
+TEST(PlatformCreateReplacement, AnInterruptionRightAfterTheCreationRemovesIt) {
+    struct Case {
+        const char* where;
+        bool other_thread;
+    };
+    for (const Case& c : {Case{"on the creating thread", false}, Case{"on another thread", true}}) {
+        SCOPED_TRACE(c.where);
+        ScratchDir dir;
+        const std::string archive = dir / "archive.ezp";
+        WriteFile(archive, "old");
+        StoppedRun stopped;
+        bool removed = false;
+        InterruptAfterCreation interrupt(archive, [&] {
+            if (c.other_thread)
+                std::thread([&] { removed = platform::RemovePendingReplacement(); }).join();
+            else
+                removed = platform::RemovePendingReplacement();
+        });
+        std::string replacement;
+        platform::PendingReplacement pending;
+        platform::FileError error;
+        EXPECT_EQ(platform::kNoFile,
+                  platform::CreateReplacement(archive, replacement, pending, error));
+        EXPECT_EQ(platform::kGenericCause, error.cause);
+        EXPECT_TRUE(replacement.empty());
+        // Where the handler ends the process, the creator never cleans up.
+        if (kPosix) {
+            EXPECT_TRUE(removed);
+        }
+        EXPECT_EQ(std::vector<std::string>{"archive.ezp"}, ekzip::testing::FilesBelow(dir.path()));
+        EXPECT_EQ("old", ReadFile(archive));
+    }
 }
 
 TEST(PlatformRemoveFile, RemovesFilesOnly) {

@@ -66,26 +66,47 @@ bool CheckReplaceable(const std::string& final_path, FileError& error) {
 }
 
 FileHandle CreateReplacement(const std::string& final_path, std::string& replacement_path,
-                             FileError& error) {
+                             PendingReplacement& pending, FileError& error) {
     GuardFuzzWrite(final_path, false); // the replacement goes beside it
+    pending.Forget();
     const mode_t kept = KeptPermissions(final_path);
     for (int attempt = 0; attempt < 100; ++attempt) {
         std::string path = ReplacementPath(final_path, RandomPart());
+        if (!AnnounceReplacement(pending, path)) {
+            error = {kGenericCause, 0}; // the process is being stopped
+            return kNoFile;
+        }
+        // From the open to the end of the creation nothing allocates or
+        // locks: an interruption on another thread waits for this step.
         int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        const int code = errno;
+        if (fd >= 0)
+            RunReplacementCreatedHook(final_path);
+        if (!EndReplacement(pending, fd >= 0)) { // an interruption began meanwhile
+            if (fd >= 0) {
+                close(fd);
+                unlink(path.c_str());
+            }
+            error = {kGenericCause, 0};
+            return kNoFile;
+        }
         if (fd >= 0) {
             if (kept != 0)
                 fchmod(fd, kept);
             replacement_path = std::move(path);
             return fd;
         }
-        if (errno == EEXIST || errno == EINTR)
+        if (code == EEXIST || code == EINTR)
             continue;
+        errno = code;
         error = ErrnoFailure();
-        if (error.os_error == ENOENT)
+        if (code == ENOENT)
             error.cause = kBadPath; // the folder is missing
+        pending.Forget();
         return kNoFile;
     }
     error = {kAccessDenied, EEXIST};
+    pending.Forget();
     return kNoFile;
 }
 

@@ -40,25 +40,46 @@ bool CheckReplaceable(const std::string& final_path, FileError& error) {
 }
 
 FileHandle CreateReplacement(const std::string& final_path, std::string& replacement_path,
-                             FileError& error) {
+                             PendingReplacement& pending, FileError& error) {
     GuardFuzzWrite(final_path, false); // the replacement goes beside it
+    pending.Forget();
     for (int attempt = 0; attempt < 100; ++attempt) {
         std::string path = ReplacementPath(final_path, RandomPart());
+        if (!AnnounceReplacement(pending, path)) {
+            error = {kGenericCause, 0}; // the process is being stopped
+            return kNoFile;
+        }
         // FILE_SHARE_DELETE alone: nobody else reads or writes it, but an
-        // interrupted run's handler may still delete it.
+        // interrupted run's handler may still delete it. From here to the
+        // end of the creation nothing allocates or locks: the handler's
+        // thread waits for this step.
         HANDLE handle = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_DELETE, nullptr,
                                     CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (handle != INVALID_HANDLE_VALUE) {
+        const DWORD code = GetLastError();
+        const bool made = handle != INVALID_HANDLE_VALUE;
+        if (made)
+            RunReplacementCreatedHook(final_path);
+        if (!EndReplacement(pending, made)) { // an interruption began meanwhile
+            if (made) {
+                CloseHandle(handle);
+                DeleteFileA(path.c_str());
+            }
+            error = {kGenericCause, 0};
+            return kNoFile;
+        }
+        if (made) {
             replacement_path = std::move(path);
             return reinterpret_cast<FileHandle>(handle);
         }
-        DWORD code = GetLastError();
         if (code == ERROR_FILE_EXISTS || code == ERROR_ALREADY_EXISTS)
             continue;
+        SetLastError(code);
         error = LastErrorFailure();
+        pending.Forget();
         return kNoFile;
     }
     error = {kAccessDenied, ERROR_FILE_EXISTS};
+    pending.Forget();
     return kNoFile;
 }
 

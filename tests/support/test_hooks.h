@@ -52,6 +52,25 @@ private:
     std::function<void()> change_;
 };
 
+// The next replacement of exactly this final path runs interrupt right after
+// it is created, on the creating thread, while this lives.
+class InterruptAfterCreation {
+public:
+    InterruptAfterCreation(const std::string& final_path, std::function<void()> interrupt)
+        : interrupt_(std::move(interrupt)) {
+        platform::SetReplacementCreatedHookForTesting(final_path, &Run, this);
+    }
+    ~InterruptAfterCreation() {
+        platform::SetReplacementCreatedHookForTesting("", nullptr, nullptr);
+    }
+    InterruptAfterCreation(const InterruptAfterCreation&) = delete;
+    InterruptAfterCreation& operator=(const InterruptAfterCreation&) = delete;
+
+private:
+    static void Run(void* self) { static_cast<InterruptAfterCreation*>(self)->interrupt_(); }
+    std::function<void()> interrupt_;
+};
+
 // For a test that removes the pending files as a stopped program would
 // (RemovePendingArchive): once this goes, files may be made again, as in the
 // next process.
