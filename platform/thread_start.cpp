@@ -12,7 +12,7 @@ std::thread StartThread(std::function<void()> body) {
     if (ThreadStartRefused())
         throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again),
                                 "thread refused for the test");
-    return std::thread(std::move(body));
+    return StartThreadHoldingSignals(std::move(body));
 }
 
 #if defined(EKZIP_TEST_HOOKS)

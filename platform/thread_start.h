@@ -12,4 +12,9 @@ namespace ekzip::platform {
 // std::bad_alloc when memory is short.
 std::thread StartThread(std::function<void()> body);
 
+// Each backend's: a thread running body that takes the process's signals
+// only once it runs, with the mask of the thread that started it; until
+// then they go to the other threads.
+std::thread StartThreadHoldingSignals(std::function<void()> body);
+
 } // namespace ekzip::platform
