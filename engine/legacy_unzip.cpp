@@ -37,17 +37,23 @@ struct FreeBlock {
     void operator()(void* block) const { platform::FreeBlock(block); }
 };
 
-// The temporary file goes on every way out, so a later run never meets it.
+// The temporary file goes on every way out, so a later run never meets it;
+// until then an interruption removes it too.
 class TempFileGuard {
 public:
-    explicit TempFileGuard(std::string path) : path_(std::move(path)) {}
-    ~TempFileGuard() { platform::RemoveFile(path_); }
+    TempFileGuard(std::string path, platform::PendingReplacement& pending)
+        : path_(std::move(path)), pending_(pending) {}
+    ~TempFileGuard() {
+        platform::RemoveFile(path_);
+        pending_.Forget();
+    }
     const std::string& path() const { return path_; }
     TempFileGuard(const TempFileGuard&) = delete;
     TempFileGuard& operator=(const TempFileGuard&) = delete;
 
 private:
     std::string path_;
+    platform::PendingReplacement& pending_;
 };
 
 // Copies count bytes of content into the file; false with the failure
@@ -146,11 +152,12 @@ void CekZipEngine::DoUnzip1(CString target) try {
     // temporary folder can then never stand in for this archive's content.
     platform::FileError error;
     std::string made;
-    platform::FileHandle handle = platform::CreateReplacement(named.str(), made, error);
+    platform::PendingReplacement pending;
+    platform::FileHandle handle = platform::CreateReplacement(named.str(), made, pending, error);
     if (handle == platform::kNoFile)
         return;
     const bool closed = platform::CloseFile(handle, error);
-    TempFileGuard remove_at_end(std::move(made));
+    TempFileGuard remove_at_end(std::move(made), pending);
     if (!closed)
         return;
     const CString temp_path(remove_at_end.path().c_str());
