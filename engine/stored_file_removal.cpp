@@ -12,6 +12,8 @@
 #include <algorithm>
 #include <memory>
 #include <new>
+#include <optional>
+#include <string>
 #include <vector>
 
 namespace ekzip {
@@ -24,17 +26,32 @@ using Step = format::ChunkSequence::Step;
 
 constexpr size_t kCopyBlock = 0x100000;
 
-// Copies the archive's bytes from begin to end into the replacement.
-void CopyRange(const format::ArchiveReader& reader, uint64_t begin, uint64_t end, CFile& to,
-               std::vector<unsigned char>& buffer) {
+// Copies the archive's bytes from begin to end into the replacement and
+// returns the offset it reached: end, or less where the archive now ends
+// (it was cut short since it was checked). A read the system refuses leaves
+// as CFileException* naming the archive, with the system's cause.
+uint64_t CopyRange(const format::ArchiveReader& reader, const std::string& archive, uint64_t begin,
+                   uint64_t end, CFile& to, std::vector<unsigned char>& buffer) {
     while (begin < end) {
         const size_t want = static_cast<size_t>(std::min<uint64_t>(end - begin, buffer.size()));
         const size_t got = reader.ReadAt(begin, buffer.data(), want);
-        if (got != want)
-            AfxThrowFileException(CFileException::endOfFile, 0, to.GetFilePath().GetString());
+        if (got != want) {
+            if (const std::optional<platform::FileError> error = reader.ReadError())
+                AfxThrowFileException(error->cause, error->os_error, archive.c_str());
+            return begin + got;
+        }
         to.Write(buffer.data(), static_cast<UINT>(got));
         begin += got;
     }
+    return begin;
+}
+
+// What is wrong with an entry whose copy ended at reached, short of its end.
+std::string DescribeCopyCutShort(const EntryHeader& header, uint64_t payload_begin,
+                                 uint64_t reached) {
+    if (reached < payload_begin)
+        return format::kHeaderCutShort;
+    return format::DescribePayloadCutShort(header, reached - payload_begin);
 }
 
 // The copy itself; false, with a problem, when the archive turned out
@@ -70,8 +87,16 @@ bool CopyKept(const std::string& archive, const std::function<bool(const char*)>
             result.problems.push_back({header.name, "chunk out of its place"});
             return false;
         }
-        if (!removing)
-            CopyRange(reader, begin, reader.Position(), to, buffer);
+        if (removing)
+            continue;
+        const uint64_t end = reader.Position();
+        const uint64_t reached = CopyRange(reader, archive, begin, end, to, buffer);
+        if (reached != end) {
+            result.problems.push_back(
+                {header.name,
+                 DescribeCopyCutShort(header, end - header.compressed_length, reached)});
+            return false;
+        }
     }
     if (read == HeaderRead::kEnd)
         return true;

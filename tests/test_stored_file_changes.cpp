@@ -1,17 +1,24 @@
 // The stored files' bytes handed to a caller, and stored files removed from
 // an archive by copying the other entries as they are stored.
 #include "engine/stored_files.h"
+#include "framework/exceptions.h"
 #include "support/archive_bytes.h"
 #include "support/scratch.h"
+#include "support/test_hooks.h"
 
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <filesystem>
+#include <functional>
+#include <optional>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace {
 
+using ekzip::testing::ChangeOnOpen;
 using ekzip::testing::ChunkedEntryBytes;
 using ekzip::testing::EntryBytes;
 using ekzip::testing::ReadFile;
@@ -156,6 +163,85 @@ TEST(RemoveStoredFilesTest, ADamagedArchiveIsLeftAsItWas) {
     ASSERT_EQ(removal.problems.size(), 1u);
     EXPECT_EQ(removal.problems[0].entry_name, "b.txt");
     EXPECT_TRUE(ReadFile(dir / "d.ezp") == archive);
+}
+
+// a.txt and b.txt; removing a.txt copies b.txt, the archive's last entry.
+const std::string kSecondData = "the second file";
+const std::string kTwoFiles =
+    EntryBytes("a.txt", "the first file") + EntryBytes("b.txt", kSecondData);
+const uint64_t kInSecondPayload = kTwoFiles.size() - 3;
+
+// Removes a.txt from the archive; before_copy runs once b.txt's header was
+// read, before its bytes are copied.
+ekzip::StoredFilesRemoval RemoveFirst(const std::string& archive,
+                                      const std::function<void()>& before_copy = {}) {
+    return ekzip::RemoveStoredFiles(
+        archive.c_str(),
+        [&](const char* name) {
+            if (std::string(name) == "b.txt" && before_copy)
+                before_copy();
+            return std::string(name) == "a.txt";
+        },
+        false);
+}
+
+TEST(RemoveStoredFilesTest, AReadErrorWhileCopyingNamesTheArchiveAndItsCause) {
+    ScratchDir dir;
+    const std::string archive = dir / "d.ezp";
+    WriteFile(archive, kTwoFiles);
+    // Removal opens the archive twice, to check it and then to copy it: only
+    // the copy's reads fail, so the check passes.
+    std::optional<ekzip::testing::ReadFailure> failing;
+    std::optional<ChangeOnOpen> copying;
+    ChangeOnOpen checking(archive, [&] {
+        copying.emplace(archive, [&] { failing.emplace(archive, kInSecondPayload); });
+    });
+    try {
+        RemoveFirst(archive);
+        FAIL() << "the read error went unseen";
+    } catch (CFileException* e) {
+        EXPECT_EQ(e->m_cause, CFileException::hardIO);
+        EXPECT_STREQ(e->m_strFileName, archive.c_str());
+        e->Delete();
+    }
+    EXPECT_TRUE(failing.has_value());
+    failing.reset();
+    EXPECT_TRUE(ReadFile(archive) == kTwoFiles);
+    EXPECT_EQ(ekzip::testing::FilesBelow(dir.path()), std::vector<std::string>{"d.ezp"});
+}
+
+TEST(RemoveStoredFilesTest, AnArchiveCutShortWhileCopyingIsToldCutShort) {
+    const size_t declared = ekzip::testing::Deflate(kSecondData).size();
+    struct Case {
+        const char* what;
+        uint64_t cut; // the archive's new length
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"in the payload", kInSecondPayload,
+         "payload cut short by the end of the archive (" + std::to_string(declared) +
+             " bytes declared, " + std::to_string(declared - 3) + " left)"},
+        {"in the header", kTwoFiles.size() - declared - 2,
+         "header cut short by the end of the archive"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchDir dir;
+        const std::string archive = dir / "d.ezp";
+        WriteFile(archive, kTwoFiles);
+        std::error_code cut_error;
+        const ekzip::StoredFilesRemoval removal =
+            RemoveFirst(archive, [&] { std::filesystem::resize_file(archive, c.cut, cut_error); });
+        if (cut_error)
+            GTEST_SKIP() << "the system does not let another opener cut a file being read";
+
+        EXPECT_FALSE(removal.written);
+        ASSERT_EQ(removal.problems.size(), 1u);
+        EXPECT_EQ(removal.problems[0].entry_name, "b.txt");
+        EXPECT_EQ(removal.problems[0].reason, c.reason);
+        EXPECT_TRUE(ReadFile(archive) == kTwoFiles.substr(0, c.cut));
+        EXPECT_EQ(ekzip::testing::FilesBelow(dir.path()), std::vector<std::string>{"d.ezp"});
+    }
 }
 
 } // namespace
