@@ -18,9 +18,15 @@ bool IsDatabaseNote(const ekzip::Event& event) {
 } // namespace
 
 std::string DescribeFailure(const char* reason, int cause) {
-    if (cause != CFileException::none)
-        return DescribeCause(cause) + " (cause " + std::to_string(cause) + ")";
-    return reason && *reason ? reason : DescribeCause(CFileException::genericException);
+    const bool has_reason = reason && *reason;
+    if (cause == CFileException::none)
+        return has_reason ? reason : DescribeCause(CFileException::genericException);
+    const std::string words = DescribeCause(cause);
+    const std::string number = "cause " + std::to_string(cause);
+    // A reason that only repeats the cause's words is said once.
+    if (!has_reason || words == reason)
+        return words + " (" + number + ")";
+    return std::string(reason) + " (" + words + ", " + number + ")";
 }
 
 std::string DescribeReadFailure(const char* reason, int cause) {

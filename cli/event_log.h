@@ -55,8 +55,9 @@ private:
     int database_files_ = 0;
 };
 
-// What went wrong in words: a file error's cause in the same words in every
-// command, its code in parentheses; else the event's own reason.
+// What went wrong in words: the event's own reason, then a file error's
+// cause in the same words in every command and its code, in parentheses:
+// "REASON (CAUSE, cause N)"; "CAUSE (cause N)" without a reason.
 std::string DescribeFailure(const char* reason, int cause);
 // A failed read of the archive: the reason, then its cause in those words.
 std::string DescribeReadFailure(const char* reason, int cause);

@@ -167,9 +167,22 @@ TEST(FileErrorTest, PathCauseAndNumber) {
 }
 
 TEST(FileErrorTest, EventsInWordsWithTheCodeInParentheses) {
-    EXPECT_EQ(DescribeFailure("no such file", 2), "file not found (cause 2)");
-    EXPECT_EQ(DescribeFailure("its payload is damaged", 0), "its payload is damaged");
-    EXPECT_EQ(DescribeFailure("", 0), "unspecified error");
+    struct Case {
+        const char* reason;
+        int cause;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"read error", 10, "read error (hardware input/output error, cause 10)"},
+        {"no such file", 2, "no such file (file not found, cause 2)"},
+        {"access denied", 5, "access denied (cause 5)"}, // the reason is the cause's words
+        {"", 13, "disk full (cause 13)"},
+        {nullptr, 13, "disk full (cause 13)"},
+        {"its payload is damaged", 0, "its payload is damaged"},
+        {"", 0, "unspecified error"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(DescribeFailure(c.reason, c.cause), c.text) << c.text;
     // A failed read of the archive keeps its reason: it is not damage.
     EXPECT_EQ(DescribeReadFailure("read error", 10),
               "read error: hardware input/output error (cause 10)");

@@ -78,7 +78,8 @@ run 1 "unpack a damaged archive" ekzip unpack --type szp broken.szp dest
 run 0 "pack szp to block" ekzip pack --type szp blocked.szp proj
 mkdir -p blocked/notes.txt/inside
 run 1 "unpack into a blocked path" ekzip unpack --type szp blocked.szp blocked
-expect_in err "notes.txt" "the file not restored is named"
+expect_in err "notes.txt: not restored: a folder stands in its place (access denied, cause 5)" \
+    "the file not restored is named, with the reason and the cause"
 [ -e blocked.szp ] || fail "an unpack that could not restore a file deleted the archive"
 
 # Two files of one name: a project archive keeps no folders, so it stores

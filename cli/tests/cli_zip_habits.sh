@@ -401,7 +401,7 @@ if [ "$UNDER_EMULATOR" = 0 ]; then
     make_file loss/data.mdf 10 text
     make_file loss/log.LDF 10 text
     run 1 "zip with a dangling link" ekzip zip -r loss.ezp loss
-    expect_in err "loss/broken: not packed: file not found (cause 2)" "the lost file is named in words"
+    expect_in err "loss/broken: not packed: no such file (file not found, cause 2)" "the lost file is named in words"
     expect_not_in err "Zip file" "the library's own text is not shown"
     expect_in err "2 database files (.mdf, .ldf) not packed" "the database rule is told once"
     [ "$(grep -c 'database' err)" -eq 1 ] || fail "the database rule is told more than once"
