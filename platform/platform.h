@@ -347,10 +347,6 @@ private:
     const char* note_ = nullptr;
 };
 
-// Closes a file that was written, reporting what the system reports on the
-// way (a late write error, a full disk on a network file system).
-bool CloseWrittenFile(FileHandle file, FileError& error);
-
 // ---- Memory ----------------------------------------------------------------
 
 // A zero-filled block, or null when memory is short. Released with FreeBlock.

@@ -53,15 +53,6 @@ FileHandle CreateNewFile(const std::string& path, FileError& error) {
     return fd;
 }
 
-bool CloseWrittenFile(FileHandle file, FileError& error) {
-    // A close interrupted by a signal has still released the descriptor.
-    if (close(static_cast<int>(file)) != 0 && errno != EINTR) {
-        error = ErrnoFailure();
-        return false;
-    }
-    return true;
-}
-
 #if defined(EKZIP_TEST_HOOKS)
 
 bool MakeFileLinkForTesting(const std::string& target, const std::string& link) {

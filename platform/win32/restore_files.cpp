@@ -67,14 +67,6 @@ FileHandle CreateNewFile(const std::string& path, FileError& error) {
     return reinterpret_cast<FileHandle>(handle);
 }
 
-bool CloseWrittenFile(FileHandle file, FileError& error) {
-    if (!CloseHandle(reinterpret_cast<HANDLE>(file))) {
-        error = LastErrorFailure();
-        return false;
-    }
-    return true;
-}
-
 #if defined(EKZIP_TEST_HOOKS)
 
 bool MakeFileLinkForTesting(const std::string& target, const std::string& link) {
