@@ -16,10 +16,6 @@ constexpr size_t kBufferSize = 64; // headers and payloads straddle refills
 constexpr size_t kBufferSize = 0x10000;
 #endif
 constexpr size_t kReadAfterJump = 0x2000;
-// What a walk that passes over payloads reads after each skip: a header is
-// a few dozen bytes, and the page it starts in is the least the system
-// copies anyway.
-constexpr size_t kHeaderRead = 0x1000;
 // Once redundant leading zeros are dropped, a number line's value is settled
 // by its first few characters (sign and digits saturate long before this),
 // so a longer line changes nothing.
@@ -145,13 +141,7 @@ bool ArchiveReader::Refill() {
     // surely wanted: a walk that passes over payloads reads little else,
     // and a run of small entries after it comes in the next full refill.
     const bool jumped = position_ > buffer_start_ + buffer_fill_;
-    size_t want = jumped ? kReadAfterJump : buffer_.size();
-    if (passing_payloads_) {
-        // Where the walk ran on to the end of the last read (a header cut
-        // by it, or entries packed close), twice as much comes next.
-        want = jumped ? kHeaderRead : std::max(kHeaderRead, 2 * buffer_fill_);
-    }
-    want = std::min(want, buffer_.size());
+    const size_t want = jumped ? std::min(kReadAfterJump, buffer_.size()) : buffer_.size();
     buffer_start_ = position_;
     buffer_fill_ = ReadFromSystem(buffer_.data(), want);
     return buffer_fill_ > 0;
@@ -168,7 +158,6 @@ int ArchiveReader::ReadByte() {
 }
 
 size_t ArchiveReader::Read(void* dest, size_t count) {
-    passing_payloads_ = false; // payloads are read here, one after another
     auto* out = static_cast<unsigned char*>(dest);
     size_t copied = 0;
     while (copied < count) {
@@ -197,11 +186,6 @@ size_t ArchiveReader::Read(void* dest, size_t count) {
 
 void ArchiveReader::Skip(uint64_t count) {
     position_ = count > UINT64_MAX - position_ ? UINT64_MAX : position_ + count;
-}
-
-void ArchiveReader::SkipPayload(uint64_t count) {
-    passing_payloads_ = true;
-    Skip(count);
 }
 
 bool ArchiveReader::ReadLine(std::string& line, size_t max_kept, bool number, bool& cut,

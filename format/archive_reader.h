@@ -70,11 +70,6 @@ public:
     // Moves forward by count bytes; the position may pass the end, after
     // which every read meets the end of the file.
     void Skip(uint64_t count);
-    // Skip for a payload that is read elsewhere, by positioned reads: until
-    // the next Read, the reader reads little more than headers, so each
-    // header after a skip comes in a small read (one page, larger only while
-    // the walk runs on past its end), not in a refill of the whole buffer.
-    void SkipPayload(uint64_t count);
     // Reads up to count bytes from offset, fewer only at the end of the
     // file, without moving the position; safe on several threads at once.
     size_t ReadAt(uint64_t offset, void* dest, size_t count) const;
@@ -109,10 +104,9 @@ private:
 
     platform::FileHandle file_ = platform::kNoFile;
     uint64_t length_ = 0;
-    uint64_t position_ = 0;         // logical read position in the file
-    uint64_t buffer_start_ = 0;     // file offset of buffer_[0]
-    size_t buffer_fill_ = 0;        // valid bytes in buffer_
-    bool passing_payloads_ = false; // set by SkipPayload, cleared by Read
+    uint64_t position_ = 0;     // logical read position in the file
+    uint64_t buffer_start_ = 0; // file offset of buffer_[0]
+    size_t buffer_fill_ = 0;    // valid bytes in buffer_
     std::vector<unsigned char> buffer_;
     // Set by any thread's read: where the failed read began (UINT64_MAX
     // while none failed) and, under the mutex, what the system said.

@@ -172,7 +172,7 @@ void SettleOrPass(ArchiveReader& reader, WalkedEntry& entry, bool& ends) {
         entry.inflate = true;
         break;
     }
-    reader.SkipPayload(header.compressed_length);
+    reader.Skip(header.compressed_length);
 }
 
 // A delivered batch made ready for new entries, its names' room kept up to
