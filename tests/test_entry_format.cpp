@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -247,6 +248,70 @@ TEST(ArchiveReader, HeadersReadAlikeWhereverTheBufferEnds) {
         ASSERT_EQ(walk.headers[i].name, names[i]);
         ASSERT_EQ(walk.headers[i].compressed_length, i % 5);
         ASSERT_EQ(walk.headers[i].length, i % 5 == 0 ? 0u : 7u);
+    }
+}
+
+// How a walk moves past each payload: the reader itself is the same.
+enum class Passing { kSkip, kRead, kSkipThenRead };
+
+// A walk that skips payloads past the buffer reads small at the next
+// header; one that reads them refills the buffer whole. Headers longer than
+// several such reads, names cut, payloads that end inside and far past the
+// buffer, and a header cut by the end of the file read alike whichever way
+// the payloads are passed.
+TEST(ArchiveReader, HeadersReadAlikeHoweverPayloadsArePassed) {
+    const size_t name_lengths[] = {1, 60, 4090, 4097, 9000, 20000, 40000};
+    const size_t payload_lengths[] = {0, 3, 4000, 4096, 5000, 70000, 140000};
+    std::string bytes;
+    std::vector<EntryHeader> written;
+    std::vector<std::string> payloads;
+    for (size_t i = 0; i < 40; ++i) {
+        const size_t name_length = name_lengths[i % std::size(name_lengths)];
+        const size_t payload_length = payload_lengths[(i * 3) % std::size(payload_lengths)];
+        const std::string name =
+            std::string(name_length - 1, char('a' + i % 26)) + char('a' + i % 7);
+        EntryHeader header;
+        header.name = name.substr(0, ekzip::format::kMaxKeptNameLength);
+        header.name_cut = name.size() > ekzip::format::kMaxKeptNameLength;
+        header.length = payload_length == 0 ? 0 : 9;
+        header.compressed_length = uint32_t(payload_length);
+        // Line feeds in the payloads: a header looked for in one is misread.
+        std::string payload = ekzip::testing::RandomBytes(payload_length, unsigned(i));
+        for (size_t at = 0; at < payload.size(); at += 37)
+            payload[at] = '\n';
+        bytes += ekzip::testing::RawEntryBytes(name, std::to_string(header.length),
+                                               std::to_string(payload_length), payload);
+        written.push_back(header);
+        payloads.push_back(payload);
+    }
+    bytes += "cut\n12";
+
+    ScratchDir dir;
+    const std::string path = dir / "a.ezp";
+    ekzip::testing::WriteFile(path, bytes);
+    for (Passing passing : {Passing::kSkip, Passing::kRead, Passing::kSkipThenRead}) {
+        SCOPED_TRACE(static_cast<int>(passing));
+        ArchiveReader reader(path);
+        EntryHeader header;
+        for (size_t i = 0; i < written.size(); ++i) {
+            ASSERT_EQ(reader.ReadEntryHeader(header), HeaderRead::kEntry) << i;
+            ASSERT_EQ(header.name, written[i].name) << i;
+            ASSERT_EQ(header.name_cut, written[i].name_cut) << i;
+            ASSERT_EQ(header.length, written[i].length) << i;
+            ASSERT_EQ(header.compressed_length, written[i].compressed_length) << i;
+            const bool read =
+                passing == Passing::kRead || (passing == Passing::kSkipThenRead && i % 2 == 1);
+            if (read) {
+                std::string payload(header.compressed_length, '\0');
+                ASSERT_EQ(reader.Read(payload.data(), payload.size()), payload.size()) << i;
+                ASSERT_EQ(payload, payloads[i]) << i;
+            } else {
+                reader.Skip(header.compressed_length);
+            }
+        }
+        EXPECT_EQ(reader.ReadEntryHeader(header), HeaderRead::kCutShort);
+        EXPECT_EQ(header.name, "cut");
+        EXPECT_EQ(reader.Remaining(), 0u);
     }
 }
 
