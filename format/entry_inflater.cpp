@@ -53,6 +53,25 @@ private:
     InflateBuffer& buffer_;
 };
 
+// The archive read at a payload's place, for a payload the walk passed.
+class PositionedSource : public PayloadSource {
+public:
+    PositionedSource(const ArchiveReader& reader, uint64_t offset, InflateBuffer& buffer)
+        : reader_(reader), offset_(offset), buffer_(buffer) {}
+    bool Read(const unsigned char*& data, uint32_t want) override {
+        data = buffer_.data();
+        const bool whole = reader_.ReadAt(offset_, buffer_.data(), want) == want;
+        offset_ += want;
+        return whole;
+    }
+    void SkipRest(uint64_t) override {}
+
+private:
+    const ArchiveReader& reader_;
+    uint64_t offset_;
+    InflateBuffer& buffer_;
+};
+
 class MemorySource : public PayloadSource {
 public:
     explicit MemorySource(const unsigned char* payload) : next_(payload) {}
@@ -167,16 +186,21 @@ InflateOutcome InflatePayload(const unsigned char* payload, const EntryHeader& h
     return InflateFrom(source, header, inflated, sink);
 }
 
-InflateOutcome InflateEntry(ArchiveReader& reader, const EntryHeader& header,
-                            InflateBuffer& compressed, InflateBuffer& inflated,
-                            const InflateSink& sink) {
+namespace {
+
+// InflateEntry over either way of reading the archive; remaining is what
+// the archive holds from the payload's start.
+InflateOutcome InflateFromArchive(PayloadSource& source, const ArchiveReader& reader,
+                                  uint64_t remaining, const EntryHeader& header,
+                                  InflateBuffer& compressed, InflateBuffer& inflated,
+                                  const InflateSink& sink) {
     InflateOutcome outcome;
-    switch (CheckPayloadBacking(header.length, header.compressed_length, reader.Remaining())) {
+    switch (CheckPayloadBacking(header.length, header.compressed_length, remaining)) {
     case PayloadBacking::kPayloadCutShort:
         outcome.status = InflateStatus::kCutShort;
         return outcome;
     case PayloadBacking::kLengthTooLarge:
-        reader.Skip(header.compressed_length);
+        source.SkipRest(header.compressed_length);
         outcome.status = InflateStatus::kUnbacked;
         return outcome;
     case PayloadBacking::kBacked:
@@ -185,16 +209,16 @@ InflateOutcome InflateEntry(ArchiveReader& reader, const EntryHeader& header,
     const bool whole = FitsInMemory(header);
     if (!compressed.Reserve(whole ? header.compressed_length
                                   : std::min(header.compressed_length, kInflateBlock))) {
-        reader.Skip(header.compressed_length);
+        source.SkipRest(header.compressed_length);
         outcome.status = InflateStatus::kNoMemory;
         return outcome;
     }
     if (whole) {
-        if (reader.Read(compressed.data(), header.compressed_length) != header.compressed_length)
+        const unsigned char* payload = nullptr;
+        if (!source.Read(payload, header.compressed_length))
             return PayloadShortfall(reader);
-        return InflatePayload(compressed.data(), header, inflated, sink);
+        return InflatePayload(payload, header, inflated, sink);
     }
-    ReaderSource source(reader, compressed);
     outcome = InflateFrom(source, header, inflated, sink);
     if (outcome.status == InflateStatus::kCutShort) {
         const uint64_t produced = outcome.produced;
@@ -202,6 +226,24 @@ InflateOutcome InflateEntry(ArchiveReader& reader, const EntryHeader& header,
         outcome.produced = produced;
     }
     return outcome;
+}
+
+} // namespace
+
+InflateOutcome InflateEntry(ArchiveReader& reader, const EntryHeader& header,
+                            InflateBuffer& compressed, InflateBuffer& inflated,
+                            const InflateSink& sink) {
+    ReaderSource source(reader, compressed);
+    return InflateFromArchive(source, reader, reader.Remaining(), header, compressed, inflated,
+                              sink);
+}
+
+InflateOutcome InflateEntryAt(const ArchiveReader& reader, uint64_t offset,
+                              const EntryHeader& header, InflateBuffer& compressed,
+                              InflateBuffer& inflated, const InflateSink& sink) {
+    PositionedSource source(reader, offset, compressed);
+    const uint64_t remaining = offset < reader.Length() ? reader.Length() - offset : 0;
+    return InflateFromArchive(source, reader, remaining, header, compressed, inflated, sink);
 }
 
 } // namespace ekzip::format

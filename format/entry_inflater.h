@@ -59,6 +59,13 @@ InflateOutcome InflateEntry(ArchiveReader& reader, const EntryHeader& header,
                             InflateBuffer& compressed, InflateBuffer& inflated,
                             const InflateSink& sink);
 
+// The same for the payload at offset in the archive, read with positioned
+// reads, the reader's position left as it is: a payload the walk passed
+// over, taken later in its turn.
+InflateOutcome InflateEntryAt(const ArchiveReader& reader, uint64_t offset,
+                              const EntryHeader& header, InflateBuffer& compressed,
+                              InflateBuffer& inflated, const InflateSink& sink);
+
 // Whether an entry's payload is read and inflated whole (FitsInMemory), so
 // that it may be read first and inflated later, on another thread.
 bool FitsInMemory(const EntryHeader& header);

@@ -1,5 +1,7 @@
 #include "format/archive_reader.h"
 #include "format/entry.h"
+#include "format/entry_inflater.h"
+#include "format/inflate_buffer.h"
 
 #include "support/archive_bytes.h"
 #include "support/scratch.h"
@@ -337,6 +339,61 @@ TEST(ArchiveReader, OpenDoesNotLockOthersOut) {
     EXPECT_NE(other, ekzip::platform::kNoFile);
     if (other != ekzip::platform::kNoFile)
         ekzip::platform::CloseFile(other);
+}
+
+// A payload passed over and read later at its place gives what it gives
+// when read in its turn: the outcome, the bytes, and a reader left where it
+// was. Whole payloads, one too large to be held whole, each way of failing.
+TEST(EntryInflater, APayloadReadAtItsPlaceIsThePayloadReadInItsTurn) {
+    using ekzip::format::InflateOutcome;
+    using ekzip::testing::Deflate;
+    using ekzip::testing::EntryBytes;
+    using ekzip::testing::RawEntryBytes;
+    const std::string ten = Deflate("ten bytes!");
+    const std::string bytes =
+        EntryBytes("small.txt", "a small file") +
+        EntryBytes("large.bin", ekzip::testing::RandomBytes(1048576 + 300, 4)) +
+        RawEntryBytes("short.txt", "20", std::to_string(ten.size()), ten) +
+        RawEntryBytes("long.txt", "5", std::to_string(ten.size()), ten) +
+        RawEntryBytes("damaged.txt", "10", "17", "not a zlib stream") +
+        RawEntryBytes("unbacked.txt", "100000000", std::to_string(ten.size()), ten) +
+        EntryBytes("after.txt", "after the failures") + RawEntryBytes("cut.txt", "10", "1000", ten);
+    ScratchDir dir;
+    const std::string path = dir / "a.ezp";
+    ekzip::testing::WriteFile(path, bytes);
+    ArchiveReader reader(path);
+    ekzip::format::InflateBuffer compressed, inflated;
+    using Status = ekzip::format::InflateStatus;
+    const std::vector<Status> expected = {Status::kExact, Status::kExact,   Status::kShort,
+                                          Status::kLong,  Status::kDamaged, Status::kUnbacked,
+                                          Status::kExact, Status::kCutShort};
+    EntryHeader header;
+    size_t entries = 0;
+    while (reader.ReadEntryHeader(header) == HeaderRead::kEntry && entries < expected.size()) {
+        SCOPED_TRACE(header.name);
+        const Status status = expected[entries++];
+        auto into = [](std::string& out) {
+            return [&out](const unsigned char* block, size_t count) {
+                out.append(reinterpret_cast<const char*>(block), count);
+                return true;
+            };
+        };
+        const uint64_t at = reader.Position();
+        std::string placed, in_turn;
+        const InflateOutcome from_place =
+            InflateEntryAt(reader, at, header, compressed, inflated, into(placed));
+        EXPECT_EQ(reader.Position(), at);
+        const InflateOutcome from_turn =
+            InflateEntry(reader, header, compressed, inflated, into(in_turn));
+        EXPECT_EQ(from_place.status, status);
+        EXPECT_EQ(from_turn.status, status);
+        EXPECT_EQ(from_place.zlib_code, from_turn.zlib_code);
+        EXPECT_EQ(from_place.produced, from_turn.produced);
+        EXPECT_TRUE(placed == in_turn);
+        if (ekzip::format::EndsReading(from_turn.status))
+            break;
+    }
+    EXPECT_EQ(entries, expected.size());
 }
 
 } // namespace
