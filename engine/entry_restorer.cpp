@@ -39,6 +39,18 @@ bool EntryRestorer::Take(format::ArchiveReader& reader, const format::EntryHeade
         [&](bool into_file) { return ReadPayload(reader, header, into_file); });
 }
 
+bool EntryRestorer::TakeAt(const format::ArchiveReader& reader, uint64_t payload_at,
+                           const format::EntryHeader& header) {
+    return TakeWith(
+        header, [] {},
+        [&](bool into_file) {
+            return format::InflateEntryAt(reader, payload_at, header, compressed_, inflated_,
+                                          [&](const unsigned char* bytes, size_t count) {
+                                              return !into_file || output_.Write(bytes, count);
+                                          });
+        });
+}
+
 bool EntryRestorer::TakeInflated(const format::EntryHeader& header,
                                  const format::InflateOutcome& outcome, const unsigned char* bytes,
                                  size_t count) {

@@ -52,6 +52,11 @@ public:
     // writer threads, an exact file of one piece is written on a worker.
     bool TakeInflated(const format::EntryHeader& header, const format::InflateOutcome& outcome,
                       const unsigned char* bytes, size_t count);
+    // The same for an entry whose payload the walk passed over, left where
+    // it lies in the archive at payload_at: it is read from there, as Take
+    // reads it, and written on this thread.
+    bool TakeAt(const format::ArchiveReader& reader, uint64_t payload_at,
+                const format::EntryHeader& header);
     // The walk met a header that is damaged or cut short, or a read of it
     // failed: it ends there, and a chunked file still open may lack chunks.
     void EndAtDamage(const format::EntryHeader& header, format::HeaderRead read,

@@ -13,13 +13,19 @@ constexpr size_t kBytesInFlight = 24u << 20;
 // Hands each entry, in archive order, to the restorer.
 class RestoringTaker : public format::EntryTaker {
 public:
-    RestoringTaker(EntryRestorer& restorer, const std::function<void()>& after_entry)
-        : restorer_(restorer), after_entry_(after_entry) {}
+    RestoringTaker(const format::ArchiveReader& reader, EntryRestorer& restorer,
+                   const std::function<void()>& after_entry)
+        : reader_(reader), restorer_(restorer), after_entry_(after_entry) {}
 
-    bool TakeSettled(const format::EntryHeader& header, uint64_t,
+    bool TakeSettled(const format::EntryHeader& header, uint64_t remaining,
                      const format::InflateOutcome& outcome, const unsigned char* bytes,
                      size_t count, const format::EntryNotes*, size_t) override {
-        bool go_on = restorer_.TakeInflated(header, outcome, bytes, count);
+        // A worker short of memory for the whole entry wrote nothing of it:
+        // this thread reads it again from the archive as one thread would,
+        // with its own buffers, so that it fails only where one thread would.
+        bool go_on = outcome.status == format::InflateStatus::kNoMemory
+                         ? restorer_.TakeAt(reader_, reader_.Length() - remaining, header)
+                         : restorer_.TakeInflated(header, outcome, bytes, count);
         after_entry_();
         return go_on;
     }
@@ -32,6 +38,7 @@ public:
     }
 
 private:
+    const format::ArchiveReader& reader_;
     EntryRestorer& restorer_;
     const std::function<void()>& after_entry_;
 };
@@ -46,7 +53,7 @@ format::HeaderRead RestoreInParallel(format::ArchiveReader& reader, uint64_t arc
                                      EntryRestorer& restorer, platform::WorkerPool& workers,
                                      format::EntryHeader& header,
                                      const std::function<void()>& after_entry) {
-    RestoringTaker taker(restorer, after_entry);
+    RestoringTaker taker(reader, restorer, after_entry);
     format::EntryWalk walk;
     walk.workers = &workers;
     walk.archive_end = archive_size;

@@ -26,6 +26,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -637,6 +638,82 @@ TEST(Threads, ManyThreadsUnderAnAddressSpaceCeilingEndAsFewerWould) {
     EXPECT_TRUE(*result == 0 || *result == 3 || *result == 11) << *result;
     for (const std::string& name : FilesBelow(dir.path()))
         EXPECT_EQ(name.find(platform::kReplacementSuffix), std::string::npos) << name;
+}
+
+// A transcript that puts a ceiling on zero-filled blocks once the first file
+// was restored, when the buffers that file needed are had: the workers,
+// which had none, lack room for whole entries that one thread inflates in
+// the buffers it kept.
+class CeilingAfterFirstFile : public Transcript {
+public:
+    explicit CeilingAfterFirstFile(size_t ceiling) : ceiling_(ceiling) {}
+    void ReportProgress(const ekzip::Progress& report) override {
+        Transcript::ReportProgress(report);
+        if (report.files_done >= 1 && !limit_)
+            limit_.emplace(ceiling_);
+    }
+
+private:
+    size_t ceiling_;
+    std::optional<AllocationLimit> limit_;
+};
+
+// An archive whose first entry is too large to be inflated whole, so that
+// it is read in its turn before anything after it goes to a worker.
+TEST(Threads, EntriesTheWorkersLackMemoryForRestoreAsOnOneThread) {
+    constexpr size_t kCeiling = 64 * 1024;
+    struct Case {
+        const char* what;
+        std::string after_first; // the entries after the large first one
+        int result;              // on one thread
+    };
+    const std::string large = EntryBytes("a-large.bin", RandomBytes(MiB + 100, 21));
+    const Case cases[] = {
+        {"files of one piece",
+         EntryBytes("b-random.bin", RandomBytes(300 * 1024, 22)) +
+             EntryBytes("c-text.txt", std::string(200 * 1024, 't')) +
+             EntryBytes("d-small.txt", "after them"),
+         1},
+        {"a file of chunks",
+         ChunkedEntryBytes("b-chunks.txt", std::string(2 * MiB + 500, 'k'), MiB) +
+             EntryBytes("c-small.txt", "after it"),
+         1},
+        {"a file larger than one thread's buffers fails as on one thread",
+         EntryBytes("b-random.bin", RandomBytes(MiB, 23)) +
+             EntryBytes("c-text.txt", std::string(200 * 1024, 't')),
+         0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchDir dir;
+        const std::string archive = dir / "ceiling.ekz";
+        WriteFile(archive, large + c.after_first);
+        // What the host saw, then the files restored with their bytes.
+        std::vector<std::pair<std::vector<std::string>, std::vector<std::string>>> runs;
+        for (unsigned threads : {1u, 2u, 4u}) {
+            SCOPED_TRACE(threads);
+            const std::string out = dir / "out";
+            fs::remove_all(out);
+            CekZipEngine engine(archive.c_str(), ModeRelativePaths | ModeShowMessages);
+            ekzip::SetThreadCount(engine, threads);
+            std::vector<std::string> seen;
+            {
+                CeilingAfterFirstFile ui(kCeiling);
+                seen.push_back("result " + std::to_string(engine.Unzip(out.c_str())));
+                seen.push_back("errors " + std::to_string(engine.GetErrors()));
+                seen.insert(seen.end(), ui.lines.begin(), ui.lines.end());
+            }
+            std::vector<std::string> files;
+            for (const std::string& name : FilesBelow(out))
+                files.push_back(name + "=" + ReadFile(out + "/" + name));
+            runs.emplace_back(seen, files);
+        }
+        EXPECT_EQ(runs[0].first[0], "result " + std::to_string(c.result));
+        for (size_t run = 1; run < runs.size(); ++run) {
+            EXPECT_EQ(runs[run].first, runs[0].first);
+            EXPECT_TRUE(runs[run].second == runs[0].second);
+        }
+    }
 }
 
 // A file of chunks under ever lower ceilings on the address space: on four
