@@ -584,9 +584,9 @@ TEST(Threads, AWorkerThatCannotStartLeavesTheRunOfFewerThreads) {
 // Under a real ceiling on the address space many threads' stacks cannot
 // all be had, nor every worker's buffers. The process lives on: packing
 // goes on with fewer threads, or alone, and gives the serial archive; an
-// unzip ends as a run of fewer threads would, or, when memory runs out
-// beside the stacks, with the framework's memory exception. Either way no
-// temporary file is left beside the archive.
+// unzip restores every file, as one thread does under the same ceiling,
+// an entry the workers had no room for read again on the calling thread.
+// No temporary file is left beside the archive.
 TEST(Threads, ManyThreadsUnderAnAddressSpaceCeilingEndAsFewerWould) {
     struct Context {
         std::string tree;
@@ -632,10 +632,7 @@ TEST(Threads, ManyThreadsUnderAnAddressSpaceCeilingEndAsFewerWould) {
         &context);
     if (!result)
         GTEST_SKIP() << "no memory ceiling in this build";
-    // Restoring on many threads holds whole files in memory where one thread
-    // streams them: short of it, the run may fail files (each counted and
-    // reported, none half-made) or end in the memory exception.
-    EXPECT_TRUE(*result == 0 || *result == 3 || *result == 11) << *result;
+    EXPECT_EQ(*result, 0);
     for (const std::string& name : FilesBelow(dir.path()))
         EXPECT_EQ(name.find(platform::kReplacementSuffix), std::string::npos) << name;
 }
