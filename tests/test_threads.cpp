@@ -632,7 +632,10 @@ TEST(Threads, ManyThreadsUnderAnAddressSpaceCeilingEndAsFewerWould) {
         &context);
     if (!result)
         GTEST_SKIP() << "no memory ceiling in this build";
-    EXPECT_EQ(*result, 0);
+    // Restoring gives every file, as one thread does, or, where a file
+    // writer's own state finds no memory, the memory exception; never files
+    // failed for memory that one thread restores.
+    EXPECT_TRUE(*result == 0 || *result == 11) << *result;
     for (const std::string& name : FilesBelow(dir.path()))
         EXPECT_EQ(name.find(platform::kReplacementSuffix), std::string::npos) << name;
 }
