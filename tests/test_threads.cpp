@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -511,13 +512,23 @@ TEST(Threads, FourThreadsAreFourInAll) {
         while (!done)
             most = std::max(most.load(), ThreadsNow());
     });
-    for (int i = 0; i < 20; ++i)
+    for (int i = 0; i < 20; ++i) {
         EXPECT_TRUE(ekzip::VerifyArchive(archive.c_str(), 4).ok());
+        // A joined thread can stay in the list a moment after its join: the
+        // next run waits (a little) until the last run's threads are gone,
+        // so that two runs' threads are not counted as one run's.
+        for (int pause = 0; pause < 200 && ThreadsNow() > before + 1; ++pause)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    // A sanitizer's runtime may start a thread of its own meanwhile, which
+    // stays: the threads that are there once the runs are over are not theirs.
+    const size_t after = ThreadsNow();
     done = true;
     watcher.join();
-    // Counted out: the threads before the run but the calling thread, and
-    // the watcher.
-    EXPECT_LE(most.load() - (before - 1) - 1, 4u) << "verify";
+    // The threads of work: those beyond the ones there without a run (the
+    // watcher among them), and the calling thread.
+    const size_t without_a_run = std::max(before + 1, after);
+    EXPECT_LE(most.load() - without_a_run + 1, 4u) << "verify";
 }
 
 TEST(Threads, RestoredTreeIsTheSameForAnyThreadCount) {
