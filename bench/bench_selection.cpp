@@ -1,6 +1,6 @@
 // Selecting a folder tree of 100,000 files with AddFile, against the walk
 // alone: membership tests must not make selection grow faster than the walk.
-#include "engine/ekzip_engine.h"
+#include <ekzip/engine/ekzip_engine.h>
 
 #include "platform/platform.h"
 

@@ -1,7 +1,7 @@
 // Restoring and listing an archive of a few MiB of mixed files. Measures
 // the reader from the archive to the restored files, and the listing, which
 // reads only headers.
-#include "engine/ekzip_engine.h"
+#include <ekzip/engine/ekzip_engine.h>
 
 #include "bench/mixed_files.h"
 

@@ -5,8 +5,8 @@
 // syncing costs. Many tiny files, on 1 and 4 threads, show what the writer
 // spends on each file besides its bytes: its opening, its state and
 // identity, its hand-over to a worker.
-#include "engine/ekzip_engine.h"
-#include "engine/engine_options.h"
+#include <ekzip/engine/ekzip_engine.h>
+#include <ekzip/engine/engine_options.h>
 
 #include "bench/mixed_files.h"
 

@@ -1,41 +1,9 @@
-# Installation: the library, the public headers under include/ekzip/ in the
-# layout of the source tree (they include each other relatively), a CMake
-# package (find_package(ekzip CONFIG), target ekzip::ekzip) and ekzip.pc.
+# Installation: the library, the public headers (include/ekzip/, in the
+# same layout, since they include each other relatively), a CMake package
+# (find_package(ekzip CONFIG), target ekzip::ekzip) and ekzip.pc.
 
-# The public headers are exactly those that ekzip.h reaches through quoted
-# includes, as paths relative to the source root.
-function(ekzip_public_headers out)
-  set(pending ekzip.h)
-  set(found "")
-  while(pending)
-    list(POP_FRONT pending header)
-    if(header IN_LIST found)
-      continue()
-    endif()
-    if(NOT EXISTS ${CMAKE_SOURCE_DIR}/${header})
-      message(FATAL_ERROR "A public header includes ${header}, which does not exist")
-    endif()
-    list(APPEND found ${header})
-    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${header})
-    file(STRINGS ${CMAKE_SOURCE_DIR}/${header} includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
-    cmake_path(GET header PARENT_PATH folder)
-    foreach(line IN LISTS includes)
-      string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([^\"]+)\".*" "\\1" included "${line}")
-      cmake_path(APPEND folder ${included} OUTPUT_VARIABLE included)
-      cmake_path(NORMAL_PATH included)
-      list(APPEND pending ${included})
-    endforeach()
-  endwhile()
-  list(SORT found)
-  set(${out} ${found} PARENT_SCOPE)
-endfunction()
-
-ekzip_public_headers(EKZIP_PUBLIC_HEADERS)
-foreach(header IN LISTS EKZIP_PUBLIC_HEADERS)
-  cmake_path(GET header PARENT_PATH folder)
-  install(FILES ${CMAKE_SOURCE_DIR}/${header}
-          DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/ekzip/${folder} COMPONENT development)
-endforeach()
+install(DIRECTORY ${CMAKE_SOURCE_DIR}/include/ekzip DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}
+        COMPONENT development FILES_MATCHING PATTERN "*.h")
 
 install(TARGETS ekzip EXPORT ekzipTargets
         RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT library

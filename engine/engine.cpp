@@ -1,7 +1,7 @@
-#include "engine/ekzip_engine.h"
+#include <ekzip/engine/ekzip_engine.h>
 
 #include "engine/engine_extension.h"
-#include "framework/exceptions.h"
+#include <ekzip/framework/exceptions.h>
 
 #include <new>
 

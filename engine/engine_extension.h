@@ -3,11 +3,11 @@
 // so that the exported layout never changes when this grows.
 #pragma once
 
-#include "engine/ekzip_engine.h"
-#include "engine/engine_messages.h"
-#include "engine/engine_options.h"
-#include "engine/file_list_index.h"
 #include "format/deflater.h"
+#include "framework/run_messages.h"
+#include "packing/file_list_index.h"
+#include <ekzip/engine/ekzip_engine.h>
+#include <ekzip/engine/engine_options.h>
 
 #include <optional>
 #include <string>
@@ -34,6 +34,16 @@ struct EngineAccess {
 };
 
 namespace engine {
+
+// Whether the mode shows the run's messages in boxes.
+inline bool ShowsBoxes(int mode) {
+    return (mode & ModeShowMessages) != 0;
+}
+// Whether the mode puts a new archive on the disk before it replaces the
+// old one.
+inline bool SyncArchives(int mode) {
+    return (mode & ModeSyncArchive) != 0;
+}
 
 // The folder that Zip cuts from a listed path to name its entry: the base
 // folder when one is set and the path lies below it, "" (whole path) when

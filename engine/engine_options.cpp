@@ -2,8 +2,8 @@
 // filter of the entries Unzip restores, the threads, where Zip writes, the
 // compression and the previous archive.
 #include "engine/engine_extension.h"
-#include "engine/match_criteria.h"
 #include "format/deflater.h"
+#include "packing/match_criteria.h"
 #include "platform/characters.h"
 #include "platform/platform.h"
 

@@ -1,9 +1,9 @@
-#include "engine/ekzip_engine.h"
+#include <ekzip/engine/ekzip_engine.h>
 
 #include "engine/engine_extension.h"
-#include "engine/left_out.h"
-#include "engine/memory_guard.h"
 #include "format/path_split.h"
+#include "packing/left_out.h"
+#include "packing/memory_guard.h"
 #include "platform/platform.h"
 
 namespace {

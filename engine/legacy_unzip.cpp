@@ -1,19 +1,20 @@
 // Unpacking the legacy single-stream format: the archive is first
 // decompressed into a temporary file, whose records are then written out one
 // by one.
-#include "engine/ekzip_engine.h"
-#include "engine/engine_messages.h"
-#include "engine/hard_close_call.h"
-#include "engine/output_path.h"
-#include "engine/restored_file.h"
-#include "engine/target_folders.h"
+#include "engine/engine_extension.h"
 #include "format/archive_reader.h"
 #include "format/compressed_file.h"
 #include "format/legacy_stream.h"
 #include "format/restored_places.h"
-#include "framework/cfile.h"
-#include "framework/exceptions.h"
+#include "framework/run_messages.h"
 #include "platform/platform.h"
+#include "unpacking/output_path.h"
+#include "unpacking/restored_file.h"
+#include "unpacking/target_folders.h"
+#include <ekzip/engine/ekzip_engine.h>
+#include <ekzip/engine/hard_close_call.h>
+#include <ekzip/framework/cfile.h>
+#include <ekzip/framework/exceptions.h>
 
 #include <algorithm>
 #include <functional>
@@ -117,7 +118,8 @@ void CekZipEngine::UnCompressData(CString target) try {
     std::unique_ptr<void, FreeBlock> buffer(block_size > 0 ? platform::AllocateZeroed(block_size)
                                                            : nullptr);
     if (!buffer) {
-        ekzip::engine::ShowIfAllowed(Mode, "Could not allocate enough memory to hold file");
+        ekzip::engine::ShowIfAllowed(ekzip::engine::ShowsBoxes(Mode),
+                                     "Could not allocate enough memory to hold file");
         archive.Close();
         return;
     }
@@ -181,8 +183,8 @@ void CekZipEngine::DoUnzip1(CString target) try {
     auto not_restored = [&](const std::string& path, const ekzip::engine::RestoreFailure& failure,
                             bool show_message) {
         ++Errors;
-        ekzip::engine::ReportNotRestored(Mode, path, failure.cause, failure.reason, show_message,
-                                         &summary);
+        ekzip::engine::ReportNotRestored(ekzip::engine::ShowsBoxes(Mode), path, failure.cause,
+                                         failure.reason, show_message, &summary);
     };
 
     // The files records of this run went to: no later record replaces one.
@@ -221,7 +223,7 @@ void CekZipEngine::DoUnzip1(CString target) try {
         if (reader.Position() < content_end)
             reader.Skip(content_end - reader.Position());
     }
-    summary.ShowIfAny(Mode);
+    summary.ShowIfAny(ekzip::engine::ShowsBoxes(Mode));
 } catch (const std::bad_alloc&) {
     AfxThrowMemoryException(); // out of memory as the framework tells it
 }

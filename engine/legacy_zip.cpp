@@ -1,19 +1,19 @@
 // Packing into the legacy single-stream format: every listed file,
 // uncompressed, as a record of one stream held in memory, and the whole
 // stream stored through the compressed file.
-#include "engine/archive_replacement.h"
-#include "engine/ekzip_engine.h"
 #include "engine/engine_extension.h"
-#include "engine/file_change.h"
-#include "engine/hard_close_call.h"
-#include "engine/left_out.h"
-#include "engine/listed_file.h"
-#include "engine/memory_guard.h"
 #include "format/entry.h"
 #include "format/legacy_stream.h"
 #include "format/storable_name.h"
-#include "framework/cfile.h"
+#include "packing/archive_replacement.h"
+#include "packing/file_change.h"
+#include "packing/left_out.h"
+#include "packing/listed_file.h"
+#include "packing/memory_guard.h"
 #include "platform/platform.h"
+#include <ekzip/engine/ekzip_engine.h>
+#include <ekzip/engine/hard_close_call.h>
+#include <ekzip/framework/cfile.h>
 
 #include <memory>
 
@@ -45,16 +45,17 @@ int CekZipEngine::DoZip1() {
                 ekzip::engine::NamingFolder(*extension_, path, CommonPath));
             if (const char* reason = ekzip::format::UnstorableNameReason(
                     entry_name, path.str(), ekzip::format::NameFormat::kLegacy)) {
-                ekzip::engine::ReportUnstorableName(Mode, path, reason);
+                ekzip::engine::ReportUnstorableName(ekzip::engine::ShowsBoxes(Mode), path, reason);
                 continue;
             }
             CFile source;
             ekzip::platform::FileError failure;
             if (!ekzip::engine::OpenListedFile(path, (Mode & ModeCopyLocked) != 0, temp_dir, source,
                                                failure)) {
-                ekzip::engine::ReportLeftOut(
-                    Mode, path, "error code = " + std::to_string(failure.cause), failure.cause,
-                    ekzip::platform::DescribeOpenFailure(failure));
+                ekzip::engine::ReportLeftOut(ekzip::engine::ShowsBoxes(Mode), path,
+                                             "error code = " + std::to_string(failure.cause),
+                                             failure.cause,
+                                             ekzip::platform::DescribeOpenFailure(failure));
                 continue;
             }
 
@@ -62,13 +63,13 @@ int CekZipEngine::DoZip1() {
             ULONGLONG length = source.GetLength();
             if (length == 0) {
                 if (change.Changed(source, 0, 0))
-                    ekzip::engine::ReportChanged(Mode, path);
+                    ekzip::engine::ReportChanged(ekzip::engine::ShowsBoxes(Mode), path);
                 continue; // an empty file gets no record
             }
             std::unique_ptr<void, FreeBlock> buffer(
                 length <= kLargestRecord ? ekzip::platform::AllocateZeroed(length) : nullptr);
             if (!buffer) {
-                ekzip::engine::ReportLeftOut(Mode, path,
+                ekzip::engine::ReportLeftOut(ekzip::engine::ShowsBoxes(Mode), path,
                                              "Could not allocate memory to store full file.", 0,
                                              "not enough memory");
                 return 0; // no archive is written: the old one stays
@@ -79,7 +80,7 @@ int CekZipEngine::DoZip1() {
             source.Close();
             ekzip::format::AppendLegacyRecord(stream, entry_name, buffer.get(), read);
             if (changed)
-                ekzip::engine::ReportChanged(Mode, path);
+                ekzip::engine::ReportChanged(ekzip::engine::ShowsBoxes(Mode), path);
         }
 
         // Written beside the old archive and renamed over it once complete.

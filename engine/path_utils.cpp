@@ -1,4 +1,5 @@
-#include "engine/ekzip_engine.h"
+#include "packing/match_criteria.h"
+#include <ekzip/engine/ekzip_engine.h>
 
 #include "platform/characters.h"
 #include "platform/platform.h"
@@ -83,4 +84,8 @@ CString CekZipEngine::GetCommonPath(const CStringList& paths) {
     if (last == ekzip::platform::kNotFound)
         return CString();
     return CString(first.substr(0, last));
+}
+
+int CekZipEngine::MatchCriteria(CString name, CString pattern) {
+    return ekzip::MatchName(name, pattern) ? 1 : 0;
 }

@@ -1,4 +1,4 @@
-#include "engine/pending_archive.h"
+#include <ekzip/engine/pending_archive.h>
 
 #include "platform/platform.h"
 

@@ -1,15 +1,15 @@
 // The bytes of stored files handed to the caller in archive order, nothing
 // written to the disk: the extractor's walk (chunk sequence, inflater) with
 // a caller's output in place of the files.
-#include "engine/stored_files.h"
 #include "format/archive_reader.h"
 #include "format/chunk_sequence.h"
 #include "format/entry.h"
 #include "format/entry_inflater.h"
 #include "format/inflate_buffer.h"
 #include "format/read_failures.h"
-#include "framework/exceptions.h"
 #include "platform/platform.h"
+#include <ekzip/engine/stored_files.h>
+#include <ekzip/framework/exceptions.h>
 
 #include <new>
 #include <vector>

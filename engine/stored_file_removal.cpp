@@ -1,13 +1,13 @@
 // Stored files removed from an archive by copying the others' entries as
 // they are stored, through the same replace-by-rename as Zip.
-#include "engine/archive_replacement.h"
-#include "engine/stored_files.h"
 #include "format/archive_reader.h"
 #include "format/chunk_sequence.h"
 #include "format/entry.h"
 #include "format/read_failures.h"
-#include "format/verify.h"
-#include "framework/exceptions.h"
+#include "packing/archive_replacement.h"
+#include <ekzip/engine/stored_files.h>
+#include <ekzip/format/verify.h>
+#include <ekzip/framework/exceptions.h>
 
 #include <algorithm>
 #include <memory>

@@ -3,17 +3,17 @@
 // Every file is restored whole or not at all (RestoredFile), and each one
 // that is not counts in Errors and is reported.
 
-#include "engine/ekzip_engine.h"
 #include "engine/engine_extension.h"
-#include "engine/engine_messages.h"
-#include "engine/entry_restorer.h"
-#include "engine/hard_close_call.h"
-#include "engine/output_path.h"
-#include "engine/parallel_restore.h"
 #include "format/archive_reader.h"
-#include "framework/exceptions.h"
-#include "framework/ui.h"
+#include "framework/run_messages.h"
 #include "platform/platform.h"
+#include "unpacking/entry_restorer.h"
+#include "unpacking/output_path.h"
+#include "unpacking/parallel_restore.h"
+#include <ekzip/engine/ekzip_engine.h>
+#include <ekzip/engine/hard_close_call.h>
+#include <ekzip/framework/exceptions.h>
+#include <ekzip/framework/ui.h>
 
 #include <algorithm>
 #include <memory>
@@ -74,14 +74,14 @@ int CekZipEngine::Unzip(CString target) try {
     } else if (!platform::PathExists(folder) && !CreateDir(folder)) {
         CString text;
         text.Format("Can't create directory %s for unzip.", folder.c_str());
-        ekzip::engine::ShowIfAllowed(Mode, text);
+        ekzip::engine::ShowIfAllowed(ekzip::engine::ShowsBoxes(Mode), text);
         return 0;
     }
 
     if (!IsExistingFile(ZipFile)) {
         CString text;
         text.Format("The zip file %s doesn't exist.", ZipFile.GetString());
-        ekzip::engine::ShowIfAllowed(Mode, text);
+        ekzip::engine::ShowIfAllowed(ekzip::engine::ShowsBoxes(Mode), text);
         return 0;
     }
 
@@ -97,13 +97,14 @@ int CekZipEngine::Unzip(CString target) try {
     }
     extension_->unzip_summary = nullptr;
     if (Errors < 1) {
-        not_restored.ShowIfAny(Mode); // told, though not counted as errors
+        not_restored.ShowIfAny(
+            ekzip::engine::ShowsBoxes(Mode)); // told, though not counted as errors
         return 1;
     }
     CString warning = CString(kWarningErrors) + kWarningIncomplete + kWarningRecover;
     if (!not_restored.empty())
         warning += CString("\n\n" + not_restored.Text());
-    ekzip::engine::ShowIfAllowed(Mode, warning);
+    ekzip::engine::ShowIfAllowed(ekzip::engine::ShowsBoxes(Mode), warning);
     return 0;
 } catch (const std::bad_alloc&) {
     AfxThrowMemoryException(); // out of memory as the framework tells it
@@ -122,7 +123,7 @@ void CekZipEngine::DoUnzip2(CString target) try {
     }
     ekzip::engine::RestoreSettings settings;
     settings.target = target.str();
-    settings.mode = Mode;
+    settings.boxes = ekzip::engine::ShowsBoxes(Mode);
     settings.relative_paths = (Mode & ModeRelativePaths) != 0;
     if (std::optional<platform::FileId> archive_id = reader.Identity())
         settings.keep.push_back(*archive_id);
@@ -162,7 +163,7 @@ void CekZipEngine::DoUnzip2(CString target) try {
         restorer.EndAtDamage(header, read, reader);
     restorer.Finish();
     ReportUnpacking(restorer, declared, true);
-    own_summary.ShowIfAny(Mode);
+    own_summary.ShowIfAny(ekzip::engine::ShowsBoxes(Mode));
 } catch (const std::bad_alloc&) {
     AfxThrowMemoryException(); // out of memory as the framework tells it
 }

@@ -1,6 +1,6 @@
-#include "engine/ekzip_engine.h"
+#include <ekzip/engine/ekzip_engine.h>
 
-#include "engine/match_criteria.h"
+#include "packing/match_criteria.h"
 #include "platform/platform.h"
 
 #include <algorithm>

@@ -1,11 +1,11 @@
 // Zip: clears the way for the archive, then hands over to the writer.
 
-#include "engine/ekzip_engine.h"
 #include "engine/engine_extension.h"
-#include "engine/hard_close_call.h"
-#include "engine/memory_guard.h"
-#include "framework/ui.h"
+#include "packing/memory_guard.h"
 #include "platform/platform.h"
+#include <ekzip/engine/ekzip_engine.h>
+#include <ekzip/engine/hard_close_call.h>
+#include <ekzip/framework/ui.h>
 
 namespace {
 

@@ -2,7 +2,7 @@
 // compressed by format::Deflater.
 #pragma once
 
-#include "../framework/cobject.h"
+#include <ekzip/framework/cobject.h>
 
 #include <cstdint>
 #include <zlib.h>

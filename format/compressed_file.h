@@ -21,7 +21,7 @@
 // damaged or cut-short file makes Read throw CFileException before that.
 #pragma once
 
-#include "../framework/cfile.h"
+#include <ekzip/framework/cfile.h>
 
 #include <cstdint>
 #include <memory>

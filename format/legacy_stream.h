@@ -5,7 +5,7 @@
 #pragma once
 
 #include "format/archive_reader.h"
-#include "framework/cfile.h"
+#include <ekzip/framework/cfile.h>
 
 #include <cstdint>
 #include <string>

@@ -1,6 +1,6 @@
 #include "format/read_failures.h"
 
-#include "platform/file_cause.h"
+#include <ekzip/platform/file_cause.h>
 
 namespace ekzip::format {
 

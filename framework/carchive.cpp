@@ -1,6 +1,6 @@
-#include "framework/carchive.h"
+#include <ekzip/framework/carchive.h>
 
-#include "framework/cfile.h"
+#include <ekzip/framework/cfile.h>
 
 #include <algorithm>
 

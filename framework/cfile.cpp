@@ -1,4 +1,4 @@
-#include "framework/cfile.h"
+#include <ekzip/framework/cfile.h>
 
 #include "platform/characters.h"
 #include "platform/platform.h"

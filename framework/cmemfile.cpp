@@ -1,4 +1,4 @@
-#include "framework/cfile.h"
+#include <ekzip/framework/cfile.h>
 
 #include <cstdlib>
 #include <cstring>

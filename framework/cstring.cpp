@@ -1,8 +1,8 @@
-#include "framework/cstring.h"
+#include <ekzip/framework/cstring.h>
 
-#include "framework/exceptions.h"
 #include "platform/characters.h"
 #include "platform/platform.h"
+#include <ekzip/framework/exceptions.h>
 
 #include <algorithm>
 #include <cstdio>

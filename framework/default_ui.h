@@ -2,7 +2,7 @@
 // system's own dialogs (the real ones on Windows, the terminal elsewhere).
 #pragma once
 
-#include "framework/ui.h"
+#include <ekzip/framework/ui.h>
 
 namespace ekzip {
 

@@ -1,7 +1,7 @@
 // Delivering events to the listener in force, for the library's own code.
 #pragma once
 
-#include "framework/events.h"
+#include <ekzip/framework/events.h>
 
 namespace ekzip {
 

@@ -1,4 +1,4 @@
-#include "framework/exceptions.h"
+#include <ekzip/framework/exceptions.h>
 
 #include <new>
 

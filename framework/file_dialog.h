@@ -2,9 +2,9 @@
 // file. The dialog itself comes from the user-interface services in force.
 #pragma once
 
-#include "cstring.h"
-#include "types.h"
-#include "ui.h"
+#include <ekzip/framework/cstring.h>
+#include <ekzip/framework/types.h>
+#include <ekzip/framework/ui.h>
 
 // The dialog's settings, set between construction and DoModal. The strings
 // are the caller's and must outlive DoModal; lpstrFilter holds pairs of a

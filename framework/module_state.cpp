@@ -1,4 +1,4 @@
-#include "framework/module_state.h"
+#include <ekzip/framework/module_state.h>
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "framework/ui.h"
+#include <ekzip/framework/ui.h>
 
 #include "framework/default_ui.h"
 

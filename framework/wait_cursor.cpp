@@ -1,6 +1,6 @@
-#include "framework/wait_cursor.h"
+#include <ekzip/framework/wait_cursor.h>
 
-#include "framework/ui.h"
+#include <ekzip/framework/ui.h>
 
 CWaitCursor::CWaitCursor() {
     ekzip::CurrentUserInterface().BeginWaitCursor();

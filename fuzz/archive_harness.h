@@ -3,10 +3,10 @@
 // fuzz target and by the test that replays the seed corpus.
 #pragma once
 
-#include "engine/ekzip_engine.h"
-#include "format/verify.h"
-#include "framework/ui.h"
 #include "platform/fuzz_guard.h"
+#include <ekzip/engine/ekzip_engine.h>
+#include <ekzip/format/verify.h>
+#include <ekzip/framework/ui.h>
 
 #include <cstddef>
 #include <cstdint>

@@ -22,11 +22,11 @@
 // A disagreement is reported with the three readers' findings.
 #pragma once
 
-#include "engine/ekzip_engine.h"
-#include "engine/engine_options.h"
-#include "engine/output_path.h"
-#include "format/verify.h"
-#include "format/zip_file_attribute.h"
+#include "unpacking/output_path.h"
+#include <ekzip/engine/ekzip_engine.h>
+#include <ekzip/engine/engine_options.h>
+#include <ekzip/format/verify.h>
+#include <ekzip/format/zip_file_attribute.h>
 
 #include "fuzz/archive_harness.h"
 

@@ -6,10 +6,10 @@
 // folder, or a temporary file left behind, is reported.
 #pragma once
 
-#include "engine/ekzip_engine.h"
 #include "format/compressed_file.h"
-#include "framework/exceptions.h"
-#include "framework/ui.h"
+#include <ekzip/engine/ekzip_engine.h>
+#include <ekzip/framework/exceptions.h>
+#include <ekzip/framework/ui.h>
 
 #include "fuzz/archive_harness.h"
 

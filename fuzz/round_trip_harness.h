@@ -17,11 +17,11 @@
 // '#'. The rest must be refused, so none of it may come back.
 #pragma once
 
-#include "engine/ekzip_engine.h"
 #include "format/entry.h"
-#include "format/verify.h"
-#include "framework/exceptions.h"
 #include "platform/platform.h"
+#include <ekzip/engine/ekzip_engine.h>
+#include <ekzip/format/verify.h>
+#include <ekzip/framework/exceptions.h>
 
 #include "fuzz/archive_harness.h"
 

@@ -1,4 +1,4 @@
-#include "host/cek_string.h"
+#include <ekzip/host/cek_string.h>
 
 #include "host/test_counters.h"
 

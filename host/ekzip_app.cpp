@@ -1,6 +1,6 @@
 #include "host/ekzip_app.h"
 
-#include "framework/ui.h"
+#include <ekzip/framework/ui.h>
 
 void CEkZipApp::BeginWaitCursor() {
     ++wait_depth_;

@@ -1,12 +1,12 @@
 // The dialog and text exports: the open-file dialog, the Yes/No box and
 // trim-right, each shown or run with the library's module state current.
-#include "host/exports.h"
+#include <ekzip/host/exports.h>
 
-#include "framework/exceptions.h"
 #include "framework/file_dialog.h"
-#include "framework/module_state.h"
-#include "framework/ui.h"
 #include "host/returned_text.h"
+#include <ekzip/framework/exceptions.h>
+#include <ekzip/framework/module_state.h>
+#include <ekzip/framework/ui.h>
 
 #include <new>
 

@@ -5,14 +5,14 @@
 // Each export makes the library's module state current for its whole call;
 // the guards give the host's state back, and end the wait cursor, on every
 // way out, an exception from the engine included.
-#include "host/exports.h"
+#include <ekzip/host/exports.h>
 
-#include "engine/ekzip_engine.h"
-#include "engine/engine_options.h"
-#include "framework/exceptions.h"
-#include "framework/module_state.h"
 #include "host/ekzip_app.h"
 #include "platform/platform.h"
+#include <ekzip/engine/ekzip_engine.h>
+#include <ekzip/engine/engine_options.h>
+#include <ekzip/framework/exceptions.h>
+#include <ekzip/framework/module_state.h>
 
 #include <algorithm>
 #include <new>

@@ -1,4 +1,4 @@
-#include "host/hard_close.h"
+#include <ekzip/host/hard_close.h>
 
 #include "host/test_counters.h"
 

@@ -1,6 +1,6 @@
 #include "host/returned_text.h"
 
-#include "framework/exceptions.h"
+#include <ekzip/framework/exceptions.h>
 
 #include <cstring>
 #include <new>

@@ -1,7 +1,7 @@
 // Text handed to the host: a new array that the host frees with delete[].
 #pragma once
 
-#include "../framework/cstring.h"
+#include <ekzip/framework/cstring.h>
 
 namespace ekzip::host {
 

@@ -1,6 +1,6 @@
 #include "platform/failure_words.h"
 
-#include "platform/file_cause.h"
+#include <ekzip/platform/file_cause.h>
 
 namespace ekzip::platform {
 

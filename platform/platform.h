@@ -3,7 +3,7 @@
 // code outside platform/ calls the system directly.
 #pragma once
 
-#include "platform/file_cause.h"
+#include <ekzip/platform/file_cause.h>
 
 #include <cstddef>
 #include <cstdint>

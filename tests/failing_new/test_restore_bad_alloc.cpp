@@ -4,15 +4,15 @@
 // is whole (old or new) and no temporary file stays. Every n-th allocation
 // is made to fail in turn until a run gets through.
 
-#include "engine/ekzip_engine.h"
-#include "engine/engine_options.h"
-#include "engine/stored_files.h"
-#include "format/verify.h"
-#include "framework/exceptions.h"
-#include "framework/ui.h"
-#include "host/exports.h"
 #include "platform/platform.h"
 #include "support/scratch.h"
+#include <ekzip/engine/ekzip_engine.h>
+#include <ekzip/engine/engine_options.h>
+#include <ekzip/engine/stored_files.h>
+#include <ekzip/format/verify.h>
+#include <ekzip/framework/exceptions.h>
+#include <ekzip/framework/ui.h>
+#include <ekzip/host/exports.h>
 
 #include "failing_new/failing_allocation.h"
 

@@ -2,10 +2,10 @@
 // memory exception, never as std::bad_alloc, and keeps the old archive.
 // Every n-th allocation is made to fail in turn until a run gets through.
 
-#include "engine/ekzip_engine.h"
-#include "framework/exceptions.h"
 #include "platform/platform.h"
 #include "support/scratch.h"
+#include <ekzip/engine/ekzip_engine.h>
+#include <ekzip/framework/exceptions.h>
 
 #include "failing_new/failing_allocation.h"
 

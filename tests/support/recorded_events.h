@@ -1,7 +1,7 @@
 // Records the library's events for the lifetime of the object.
 #pragma once
 
-#include "framework/events.h"
+#include <ekzip/framework/events.h>
 
 #include <string>
 #include <vector>

@@ -1,7 +1,7 @@
 #include "support/scratch.h"
 
-#include "framework/collections.h"
 #include "platform/platform.h"
+#include <ekzip/framework/collections.h>
 
 #include <algorithm>
 #include <atomic>

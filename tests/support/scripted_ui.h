@@ -2,8 +2,8 @@
 // scripted, and notes which module state was current at each call.
 #pragma once
 
-#include "framework/module_state.h"
-#include "framework/ui.h"
+#include <ekzip/framework/module_state.h>
+#include <ekzip/framework/ui.h>
 
 #include <deque>
 #include <string>

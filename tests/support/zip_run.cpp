@@ -1,7 +1,7 @@
 #include "support/zip_run.h"
 
-#include "engine/ekzip_engine.h"
 #include "support/scratch.h"
+#include <ekzip/engine/ekzip_engine.h>
 
 namespace ekzip::testing {
 

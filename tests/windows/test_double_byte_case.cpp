@@ -2,9 +2,9 @@
 // byte are one character, so a trail byte that happens to be a Latin letter
 // is never folded. Runs only in the Wine prefix whose code page is 932; under
 // a single-byte code page these expectations fail.
-#include "engine/ekzip_engine.h"
-#include "framework/cfile.h"
 #include "support/scratch.h"
+#include <ekzip/engine/ekzip_engine.h>
+#include <ekzip/framework/cfile.h>
 
 #include <gtest/gtest.h>
 

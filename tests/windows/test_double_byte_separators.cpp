@@ -3,12 +3,12 @@
 // character. Every search for a separator, and every single-character
 // search of CString, steps over whole characters. Runs only in the Wine
 // prefix whose code page is 932.
-#include "engine/ekzip_engine.h"
 #include "format/entry.h"
 #include "format/path_split.h"
-#include "format/zip_file_attribute.h"
-#include "framework/cfile.h"
 #include "support/scratch.h"
+#include <ekzip/engine/ekzip_engine.h>
+#include <ekzip/format/zip_file_attribute.h>
+#include <ekzip/framework/cfile.h>
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,37 @@
+// Whether a listed file changed while it was packed: its state when it was
+// opened (length, change time) against what was read of it and its state
+// once read. What was read is stored all the same, entries whole, and the
+// file is reported, so that a host knows the entry may match neither the
+// old file nor the new.
+#pragma once
+
+#include "platform/platform.h"
+#include <ekzip/framework/cfile.h>
+
+#include <cstdint>
+#include <optional>
+
+namespace ekzip::engine {
+
+class FileChange {
+public:
+    // Takes the state of source, a file just opened.
+    explicit FileChange(const CFile& source)
+        : opened_(platform::GetFileState(source.GetOsHandle())) {}
+
+    // Whether the file changed since: length is what it had at opening, the
+    // bytes that were to be read, and read the bytes that were read.
+    bool Changed(const CFile& source, uint64_t length, uint64_t read) const {
+        if (read != length)
+            return true;
+        if (!opened_)
+            return false; // the system cannot tell more
+        std::optional<platform::FileState> now = platform::GetFileState(source.GetOsHandle());
+        return opened_->length != length || !now || !(*now == *opened_);
+    }
+
+private:
+    std::optional<platform::FileState> opened_;
+};
+
+} // namespace ekzip::engine

@@ -1,0 +1,91 @@
+#include "reading/entry_listing.h"
+
+#include "format/archive_reader.h"
+#include "format/entry.h"
+#include "format/path_split.h"
+#include "format/read_failures.h"
+#include "framework/event_report.h"
+
+#include <cstring>
+#include <string>
+
+namespace ekzip::format {
+
+namespace {
+
+// Copies text into a name field; a name too long for it keeps its first
+// 259 characters, so every field stays zero-terminated.
+void CopyNameField(char (&field)[260], const std::string& text) {
+    size_t count = text.size() < sizeof field - 1 ? text.size() : sizeof field - 1;
+    std::memcpy(field, text.data(), count);
+    field[count] = '\0';
+}
+
+CekZipFileAttribute MakeRecord(const std::string& base, const EntryHeader& header) {
+    CekZipFileAttribute record;
+    std::memset(&record, 0, sizeof record);
+    PathParts parts = SplitEntryName(base);
+    CopyNameField(record.FileName, parts.name + parts.extension);
+    CopyNameField(record.EntryName, base);
+    record.Length = header.length;
+    record.CompressedLength = header.compressed_length;
+    return record;
+}
+
+} // namespace
+
+namespace {
+
+void ReportDamage(const std::string& entry_name, const std::string& reason, int cause = 0) {
+    Event event;
+    event.kind = Event::Kind::kArchiveDamaged;
+    event.path = entry_name.c_str();
+    event.cause = cause;
+    event.reason = reason.c_str();
+    ReportEvent(event);
+}
+
+} // namespace
+
+void WalkEntryHeaders(const std::string& archive_path, const HeaderVisit& visit) {
+    const uint64_t archive_size = ArchiveSize(archive_path);
+    ArchiveReader reader(archive_path);
+    EntryHeader header;
+    HeaderRead read;
+    while ((read = reader.ReadEntryHeader(header)) == HeaderRead::kEntry) {
+        const uint64_t left =
+            archive_size > reader.Position() ? archive_size - reader.Position() : 0;
+        const bool whole = header.compressed_length <= left;
+        visit(header, SplitChunkNameView(header.name), whole);
+        if (!whole) {
+            // Every later read would meet the end of the file.
+            ReportDamage(header.name, DescribePayloadCutShort(header, left));
+            return;
+        }
+        // A sound header has both numbers 0 or neither, so this skips what
+        // extraction reads.
+        reader.Skip(header.compressed_length);
+        if (reader.Position() == archive_size)
+            break;
+    }
+    // The walk ends at damage, as every reader's does, and tells it.
+    if (read == HeaderRead::kReadError)
+        ReportDamage(header.name, kReadError, reader.ReadError()->cause);
+    else if (read == HeaderRead::kDamaged || read == HeaderRead::kCutShort)
+        ReportDamage(header.name, DescribeHeaderFailure(read, header, reader));
+}
+
+int ListArchive(const std::string& archive_path,
+                const std::function<void(CekZipFileAttribute&)>& add) {
+    int count = 0;
+    WalkEntryHeaders(archive_path, [&](const EntryHeader& header, const ChunkRefView& chunk, bool) {
+        if (chunk.index != 0)
+            return;
+        CekZipFileAttribute record = MakeRecord(std::string(chunk.base), header);
+        add(record);
+        ++count;
+    });
+    return count;
+}
+
+} // namespace ekzip::format

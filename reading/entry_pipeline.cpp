@@ -1,0 +1,332 @@
+#include "reading/entry_pipeline.h"
+
+#include "base/ordered_pipeline.h"
+#include "format/inflate_buffer.h"
+#include "format/payload_bounds.h"
+
+#include <algorithm>
+#include <memory>
+#include <new>
+#include <utility>
+#include <vector>
+
+namespace ekzip::format {
+
+namespace {
+
+// The calling thread only walks headers; workers read the payloads
+// themselves, a batch of consecutive entries at a time, with positioned
+// reads of the archive. A batch is handed over once it weighs this much
+// (payload bytes to read and inflated bytes kept) or holds this many
+// entries, so that a run of small files costs one hand-over, not one each.
+constexpr size_t kBatchWeight = 256u << 10;
+constexpr size_t kBatchEntries = 256;
+// A batch of several entries stays within this weight, and one entry alone
+// reads at most kWholePayloadLimit, so each worker's read buffer stays
+// within it too.
+constexpr size_t kMaxBatchWeight = kWholePayloadLimit;
+// Work in flight at most: the batches' weights and their headers. Inflated
+// bytes kept for the taker are real memory, payloads still to read are not,
+// so a walk that keeps bytes holds less in flight, and one that keeps none
+// counts only its headers and notes: it walks on past large payloads being
+// inflated to the small entries behind them.
+constexpr size_t kBytesInFlight = 24u << 20;
+constexpr size_t kBytesInFlightKept = 16u << 20;
+// What a batch counts for besides its weight and its headers.
+constexpr size_t kJobFloor = 4096;
+// What a taker's notes count for at most, by the names and the entries
+// noted (verify's: a place key no longer than the name, where each of its
+// folders ends, and a few numbers for each entry).
+constexpr size_t kNotesPerNameByte = 3;
+constexpr size_t kNotesPerEntry = 128;
+// Spare output buffers kept for later batches, at most.
+constexpr size_t kSpareBytes = 4u << 20;
+// Delivered batches kept for later ones, at most, with the room of their
+// entries' names up to this length each: a run reuses them instead of
+// allocating every name anew.
+constexpr size_t kSpareBatches = 32;
+constexpr size_t kSpareNameRoom = 256;
+
+struct WalkedEntry {
+    EntryHeader header;
+    uint64_t remaining = 0;  // the archive's bytes after the header
+    uint64_t payload_at = 0; // where the payload starts in the archive
+    bool inflate = false;    // false: the outcome was settled when it was read
+    InflateOutcome outcome;
+    size_t bytes_at = 0; // its inflated bytes within the batch's bytes
+    size_t bytes_count = 0;
+
+    // Readies the entry whose header was just read into it.
+    void Start() {
+        inflate = false;
+        outcome = InflateOutcome();
+        bytes_at = 0;
+        bytes_count = 0;
+    }
+};
+
+struct Batch {
+    // The batch's entries are the first count; any after them are left from
+    // an earlier batch, for the room of their names.
+    std::vector<WalkedEntry> entries;
+    size_t count = 0;
+    // The archive bytes that the payloads to inflate lie in.
+    uint64_t span_start = 0;
+    uint64_t span_end = 0;
+    size_t kept = 0; // inflated bytes the taker will get
+    size_t names = 0;
+    std::vector<unsigned char> bytes;
+    std::unique_ptr<EntryNotes> notes; // the taker's, filled on the worker
+
+    bool Inflates() const { return span_end > span_start; }
+    size_t Weight() const { return size_t(span_end - span_start) + kept; }
+    size_t Cost(bool keep_bytes) const {
+        const size_t notes_bytes = notes ? kNotesPerNameByte * names + kNotesPerEntry * count : 0;
+        return kJobFloor + (keep_bytes ? Weight() : 0) + names +
+               entries.capacity() * sizeof(WalkedEntry) + notes_bytes;
+    }
+};
+
+struct WorkerBuffers {
+    InflateBuffer payloads;
+    InflateBuffer inflated;
+};
+
+void InflateOne(WalkedEntry& entry, const unsigned char* payload, InflateBuffer& inflated,
+                std::vector<unsigned char>& bytes, bool keep_bytes) {
+    const size_t start = bytes.size();
+    try {
+        entry.outcome = InflatePayload(payload, entry.header, inflated,
+                                       [&](const unsigned char* block, size_t count) {
+                                           if (keep_bytes)
+                                               bytes.insert(bytes.end(), block, block + count);
+                                           return true;
+                                       });
+    } catch (const std::bad_alloc&) {
+        entry.outcome = InflateOutcome();
+        entry.outcome.status = InflateStatus::kNoMemory;
+    }
+    if (entry.outcome.status != InflateStatus::kExact)
+        bytes.resize(start);
+    entry.bytes_at = start;
+    entry.bytes_count = bytes.size() - start;
+}
+
+void NoteBatch(Batch& batch) {
+    if (batch.notes)
+        for (size_t i = 0; i < batch.count; ++i)
+            batch.notes->Add(batch.entries[i].header);
+}
+
+// A worker's part: reads the batch's span at once and inflates each payload
+// in it. Without room for the span, each payload is read alone, so that an
+// entry lacks memory exactly when one thread would lack it.
+void InflateBatch(Batch& batch, WorkerBuffers& buffers, const ArchiveReader& reader,
+                  bool keep_bytes) {
+    if (!batch.Inflates())
+        return;
+    const size_t span = size_t(batch.span_end - batch.span_start);
+    const bool whole_span = buffers.payloads.Reserve(uint32_t(span));
+    const size_t span_read =
+        whole_span ? reader.ReadAt(batch.span_start, buffers.payloads.data(), span) : 0;
+    for (size_t i = 0; i < batch.count; ++i) {
+        WalkedEntry& entry = batch.entries[i];
+        if (!entry.inflate)
+            continue;
+        const uint32_t length = entry.header.compressed_length;
+        const unsigned char* payload = nullptr;
+        if (whole_span) {
+            const size_t offset = size_t(entry.payload_at - batch.span_start);
+            if (offset + length <= span_read)
+                payload = buffers.payloads.data() + offset;
+        } else if (!buffers.payloads.Reserve(length)) {
+            entry.outcome.status = InflateStatus::kNoMemory;
+            continue;
+        } else if (reader.ReadAt(entry.payload_at, buffers.payloads.data(), length) == length) {
+            payload = buffers.payloads.data();
+        }
+        if (!payload) {
+            entry.outcome = PayloadShortfall(reader); // a read failed, or the file shrank
+            continue;
+        }
+        InflateOne(entry, payload, buffers.inflated, batch.bytes, keep_bytes);
+    }
+}
+
+// Settles what the header alone settles: a payload that runs past the end
+// of the archive (reading ends), or one that cannot inflate to its length.
+// Otherwise the payload is left to a worker and passed over here.
+void SettleOrPass(ArchiveReader& reader, WalkedEntry& entry, bool& ends) {
+    const EntryHeader& header = entry.header;
+    if (header.length == 0)
+        return;
+    switch (CheckPayloadBacking(header.length, header.compressed_length, entry.remaining)) {
+    case PayloadBacking::kPayloadCutShort:
+        entry.outcome.status = InflateStatus::kCutShort;
+        ends = true;
+        return;
+    case PayloadBacking::kLengthTooLarge:
+        entry.outcome.status = InflateStatus::kUnbacked;
+        break;
+    case PayloadBacking::kBacked:
+        entry.inflate = true;
+        break;
+    }
+    reader.Skip(header.compressed_length);
+}
+
+// A delivered batch made ready for new entries, its names' room kept up to
+// kSpareNameRoom each.
+void Recycle(Batch& batch) {
+    for (size_t i = 0; i < batch.count; ++i)
+        if (batch.entries[i].header.name.capacity() > kSpareNameRoom)
+            batch.entries[i].header.name = std::string();
+    batch.count = 0;
+    batch.span_start = 0;
+    batch.span_end = 0;
+    batch.kept = 0;
+    batch.names = 0;
+    batch.bytes = std::vector<unsigned char>();
+    if (batch.notes)
+        batch.notes->Clear();
+}
+
+// Adds the entry to the batch; false when the batch must go first, as the
+// entry would make it pass its greatest weight. entry then holds a spare
+// entry of the batch, whose name's room serves the next header.
+bool AddToBatch(Batch& batch, WalkedEntry& entry, bool keep_bytes) {
+    uint64_t start = batch.span_start;
+    uint64_t end = batch.span_end;
+    size_t kept = batch.kept;
+    if (entry.inflate) {
+        const uint64_t payload_end = entry.payload_at + entry.header.compressed_length;
+        if (!batch.Inflates())
+            start = entry.payload_at;
+        end = payload_end;
+        if (keep_bytes)
+            kept += entry.header.length;
+    }
+    if (batch.count != 0 && size_t(end - start) + kept > kMaxBatchWeight)
+        return false;
+    batch.span_start = start;
+    batch.span_end = end;
+    batch.kept = kept;
+    batch.names += entry.header.name.size();
+    if (batch.count < batch.entries.size())
+        std::swap(batch.entries[batch.count], entry);
+    else
+        batch.entries.push_back(std::move(entry));
+    ++batch.count;
+    return true;
+}
+
+} // namespace
+
+HeaderRead ReadEntriesInOrder(ArchiveReader& reader, const EntryWalk& walk, EntryTaker& taker,
+                              EntryHeader& header) {
+    const bool keep_bytes = walk.keep_bytes;
+    using Pipeline = platform::OrderedPipeline<Batch, WorkerBuffers>;
+    auto work = [&reader, keep_bytes](Batch& batch, WorkerBuffers& buffers) {
+        InflateBatch(batch, buffers, reader, keep_bytes);
+        NoteBatch(batch);
+    };
+    std::unique_ptr<Pipeline> own_pipeline =
+        walk.workers ? std::make_unique<Pipeline>(*walk.workers, work)
+                     : std::make_unique<Pipeline>(
+                           walk.threads, keep_bytes ? kBytesInFlightKept : kBytesInFlight, work);
+    Pipeline& pipeline = *own_pipeline;
+    // Output buffers come back after delivery and serve later batches, so
+    // that a run does not allocate one per batch.
+    std::vector<std::vector<unsigned char>> spare;
+    size_t spare_bytes = 0;
+    std::vector<Batch> spare_batches;
+    bool go_on = true;
+    auto deliver = [&](Batch& batch) {
+        for (size_t i = 0; i < batch.count && go_on; ++i) {
+            // Nothing after an entry that ends the walk is taken.
+            const WalkedEntry& entry = batch.entries[i];
+            go_on = taker.TakeSettled(entry.header, entry.remaining, entry.outcome,
+                                      batch.bytes.data() + entry.bytes_at, entry.bytes_count,
+                                      batch.notes.get(), i);
+        }
+        if (spare_bytes + batch.bytes.capacity() <= kSpareBytes && batch.bytes.capacity() > 0) {
+            spare_bytes += batch.bytes.capacity();
+            batch.bytes.clear();
+            spare.push_back(std::move(batch.bytes));
+        }
+        if (spare_batches.size() < kSpareBatches) {
+            Recycle(batch);
+            spare_batches.push_back(std::move(batch));
+        }
+    };
+    Batch batch;
+    batch.entries.reserve(kBatchEntries);
+    auto hand_over = [&] {
+        if (batch.count == 0)
+            return;
+        if (keep_bytes && !spare.empty()) {
+            batch.bytes = std::move(spare.back());
+            spare.pop_back();
+            spare_bytes -= batch.bytes.capacity();
+        }
+        // Made here, where it is freed, so that no worker's heap keeps it.
+        try {
+            batch.bytes.reserve(batch.kept);
+        } catch (const std::bad_alloc&) {
+            // Each entry of the batch finds out for itself.
+        }
+        if (!batch.notes)
+            batch.notes = taker.NewNotes();
+        const size_t cost = batch.Cost(keep_bytes);
+        if (batch.Inflates() || batch.notes)
+            pipeline.Submit(std::move(batch), cost, deliver);
+        else
+            pipeline.SubmitDone(std::move(batch), cost, deliver);
+        if (!spare_batches.empty()) {
+            batch = std::move(spare_batches.back());
+            spare_batches.pop_back();
+        } else {
+            batch = Batch();
+            batch.entries.reserve(kBatchEntries);
+        }
+    };
+
+    HeaderRead read;
+    // Each header is read into the entry that the batch takes, its name
+    // copied once, into room that an earlier batch left.
+    WalkedEntry entry;
+    while ((read = reader.ReadEntryHeader(entry.header)) == HeaderRead::kEntry) {
+        entry.Start();
+        const EntryHeader& walked = entry.header; // until the batch takes it
+        entry.remaining = reader.Remaining();
+        entry.payload_at = reader.Position();
+        if (walked.length != 0 && !FitsInMemory(walked)) {
+            // Read in place, in its turn: what is in flight goes first.
+            hand_over();
+            pipeline.Finish(deliver);
+            if (!go_on)
+                break;
+            go_on = taker.TakeInPlace(reader, walked, entry.remaining);
+        } else {
+            bool ends = false;
+            SettleOrPass(reader, entry, ends);
+            if (!AddToBatch(batch, entry, keep_bytes)) {
+                hand_over();
+                AddToBatch(batch, entry, keep_bytes);
+            }
+            if (ends || batch.Weight() >= kBatchWeight || batch.count >= kBatchEntries)
+                hand_over();
+            if (ends)
+                break;
+        }
+        if (!go_on || reader.Position() == walk.archive_end)
+            break;
+    }
+    hand_over();
+    pipeline.Finish(deliver);
+    if (read != HeaderRead::kEntry)
+        header = std::move(entry.header);
+    return go_on ? read : HeaderRead::kEntry;
+}
+
+} // namespace ekzip::format

@@ -1,0 +1,255 @@
+#include "unpacking/entry_restorer.h"
+
+#include "format/entry.h"
+#include "format/entry_inflater.h"
+#include "format/read_failures.h"
+#include "framework/run_messages.h"
+#include "platform/platform.h"
+#include "unpacking/output_path.h"
+
+#include <utility>
+
+namespace ekzip::engine {
+
+using format::InflateStatus;
+
+EntryRestorer::EntryRestorer(RestoreSettings settings, int& errors, CStringList& files)
+    : settings_(std::move(settings)), errors_(errors), files_(files),
+      restored_(settings_.relative_paths), folders_(settings_.target) {
+    if (settings_.workers && settings_.workers->WorkerCount() > 0) {
+        writers_ = std::make_unique<FileWriters>(
+            *settings_.workers, settings_.keep,
+            [this](const std::string& path, const RestoreFailure& failure) {
+                ++errors_;
+                ReportNotRestored(settings_.boxes, path, failure.cause, failure.reason, true,
+                                  settings_.summary);
+            },
+            ReportRestoredNote);
+    }
+}
+
+void EntryRestorer::DrainWriters() {
+    if (writers_)
+        writers_->Drain();
+}
+
+bool EntryRestorer::Take(format::ArchiveReader& reader, const format::EntryHeader& header) {
+    return TakeWith(
+        header, [&] { reader.Skip(header.compressed_length); },
+        [&](bool into_file) { return ReadPayload(reader, header, into_file); });
+}
+
+bool EntryRestorer::TakeAt(const format::ArchiveReader& reader, uint64_t payload_at,
+                           const format::EntryHeader& header) {
+    return TakeWith(
+        header, [] {},
+        [&](bool into_file) {
+            return format::InflateEntryAt(reader, payload_at, header, compressed_, inflated_,
+                                          [&](const unsigned char* bytes, size_t count) {
+                                              return !into_file || output_.Write(bytes, count);
+                                          });
+        });
+}
+
+bool EntryRestorer::TakeInflated(const format::EntryHeader& header,
+                                 const format::InflateOutcome& outcome, const unsigned char* bytes,
+                                 size_t count) {
+    const WholeFile whole{bytes, count};
+    return TakeWith(
+        header, [] {},
+        [&](bool into_file) {
+            format::InflateOutcome written = outcome;
+            if (written.status == InflateStatus::kExact && into_file && count > 0 &&
+                !output_.Write(bytes, count))
+                written.status = InflateStatus::kSinkRefused;
+            return written;
+        },
+        writers_ && outcome.status == InflateStatus::kExact ? &whole : nullptr);
+}
+
+bool EntryRestorer::TakeWith(const format::EntryHeader& header, const std::function<void()>& skip,
+                             const std::function<format::InflateOutcome(bool into_file)>& payload,
+                             const WholeFile* whole) {
+    bytes_taken_ += header.length;
+    format::ChunkRef chunk = format::SplitChunkName(header.name);
+    const Step step = sequence_.Next(chunk);
+    if (step != Step::kStartsFile || chunk.chunked)
+        whole = nullptr; // only a file of one piece is written on a worker
+    if (!whole)
+        DrainWriters(); // what this entry reports comes after those files
+    if (step == Step::kStartsFile)
+        passing_over_ = false;
+    if (passing_over_ && step != Step::kStray) {
+        skip(); // a chunk of a file not wanted
+        return true;
+    }
+    // An entry that fails to take its place counts once, whatever its
+    // payload holds.
+    bool placed = true;
+    if (step == Step::kStartsFile) {
+        Start start = StartFile(header, chunk, whole);
+        if (start == Start::kHandedOver)
+            return true;
+        if (start == Start::kPassedOver) {
+            skip();
+            return true;
+        }
+        placed = start == Start::kOpen;
+    } else if (step == Step::kContinues) {
+        if (!output_path_.empty())
+            files_.AddTail(output_path_.c_str());
+    } else {
+        RefuseChunk(step, chunk);
+        placed = false;
+    }
+
+    const bool into_file = placed && output_.IsOpen();
+    const format::InflateOutcome outcome =
+        header.length != 0 ? payload(into_file) : format::InflateOutcome();
+    if (outcome.status != InflateStatus::kExact && placed)
+        PayloadFailed(outcome, step, chunk, into_file);
+    if (outcome.status == InflateStatus::kReadError) // the walk ends here: tell why
+        ReportDamage(header.name, format::kReadError, outcome.read_error.cause);
+    if (step == Step::kStartsFile && !chunk.chunked)
+        FinishFile(); // a plain entry is its whole file
+    return !format::EndsReading(outcome.status);
+}
+
+EntryRestorer::Start EntryRestorer::StartFile(const format::EntryHeader& header,
+                                              const format::ChunkRef& chunk,
+                                              const WholeFile* whole) {
+    FinishFile();
+    ++files_started_;
+    output_path_.clear();
+    OutputPlace place = MapEntryToOutput(settings_.target, chunk.base, settings_.relative_paths);
+    if (!place.inside || header.name_cut) {
+        DrainWriters();
+        ++errors_; // refused before anything exists for it
+        GiveUpFile(chunk.base, 0, header.name_cut ? "its name is too long" : place.refusal, false);
+        return Start::kRefused;
+    }
+    // A file in flight at this path or among its folders goes first: its
+    // outcome and this one's (and what the caller is asked) depend on which
+    // is made first.
+    if (writers_ && writers_->Touches(place.path))
+        DrainWriters();
+    // Another entry's file is never replaced, whatever the caller's rule
+    // for files that were there: it is not even asked.
+    if (const char* taken = restored_.Refusal(chunk.base)) {
+        DrainWriters();
+        ++errors_;
+        GiveUpFile(place.path, 0, taken, false);
+        return Start::kRefused;
+    }
+    if (settings_.wanted && !settings_.wanted(chunk.base, place.path)) {
+        // Left alone at the caller's wish: no error.
+        passing_over_ = true;
+        sequence_.GiveUpFile();
+        return Start::kPassedOver;
+    }
+    restored_.Restored(chunk.base);
+    TargetFolders::Found folder = folders_.Open(place, settings_.relative_paths);
+    if (!folder.folder) {
+        DrainWriters();
+        ++errors_;
+        GiveUpFile(place.path, folder.cause, folder.refusal, true);
+        return Start::kRefused;
+    }
+    output_path_ = place.path;
+    files_.AddTail(output_path_.c_str());
+    if (whole) {
+        writers_->Write(output_path_, std::move(folder.folder), place.name, whole->bytes,
+                        whole->count);
+        return Start::kHandedOver;
+    }
+    if (!output_.Begin(std::move(folder.folder), place.name, settings_.keep)) {
+        ++errors_;
+        GiveUpFile(output_path_, output_.failure().cause, output_.failure().reason, true);
+        return Start::kRefused;
+    }
+    return Start::kOpen;
+}
+
+void EntryRestorer::RefuseChunk(Step step, const format::ChunkRef& chunk) {
+    ++errors_;
+    std::string reason =
+        "chunk " + std::to_string(chunk.index) +
+        (step == Step::kBreaksFile ? " is out of order" : " follows no earlier chunk of its file");
+    if (step == Step::kBreaksFile)
+        GiveUpFile(output_path_, 0, reason, false);
+    else
+        ReportNotRestored(settings_.boxes, chunk.base, 0, reason, false);
+}
+
+format::InflateOutcome EntryRestorer::ReadPayload(format::ArchiveReader& reader,
+                                                  const format::EntryHeader& header,
+                                                  bool into_file) {
+    return format::InflateEntry(reader, header, compressed_, inflated_,
+                                [&](const unsigned char* bytes, size_t count) {
+                                    return !into_file || output_.Write(bytes, count);
+                                });
+}
+
+void EntryRestorer::PayloadFailed(const format::InflateOutcome& outcome, Step step,
+                                  const format::ChunkRef& chunk, bool into_file) {
+    const InflateStatus status = outcome.status;
+    ++errors_;
+    const std::string& path = output_path_.empty() ? chunk.base : output_path_;
+    if (status == InflateStatus::kNoMemory) {
+        CString text;
+        text.Format("Unzip file %s error: Could not allocate memory to read full file.",
+                    chunk.base.c_str());
+        ShowIfAllowed(settings_.boxes, text);
+    }
+    const int cause = status == InflateStatus::kReadError ? outcome.read_error.cause : 0;
+    if (status == InflateStatus::kSinkRefused)
+        GiveUpFile(path, output_.failure().cause, output_.failure().reason, true);
+    else if (into_file || step == Step::kContinues)
+        GiveUpFile(path, cause, format::PayloadFailureText(status), false);
+    else
+        ReportNotRestored(settings_.boxes, path, cause, format::PayloadFailureText(status), false);
+}
+
+void EntryRestorer::EndAtDamage(const format::EntryHeader& header, format::HeaderRead read,
+                                const format::ArchiveReader& reader) {
+    DrainWriters();
+    ++errors_;
+    if (read == format::HeaderRead::kReadError)
+        ReportDamage(header.name, format::kReadError, reader.ReadError()->cause);
+    else
+        ReportDamage(header.name, format::DescribeHeaderFailure(read, header, reader));
+    if (output_.IsOpen())
+        GiveUpFile(output_path_, 0,
+                   read == format::HeaderRead::kReadError
+                       ? "the archive cannot be read after its last chunk"
+                       : "the archive is damaged after its last chunk",
+                   false);
+}
+
+void EntryRestorer::Finish() {
+    DrainWriters();
+    FinishFile();
+    compressed_.Release();
+    inflated_.Release();
+}
+
+void EntryRestorer::GiveUpFile(const std::string& path, int cause, const std::string& reason,
+                               bool show_message) {
+    output_.GiveUp();
+    sequence_.GiveUpFile();
+    ReportNotRestored(settings_.boxes, path, cause, reason, show_message, settings_.summary);
+}
+
+void EntryRestorer::FinishFile() {
+    if (!output_.IsOpen())
+        return;
+    if (output_.Commit()) {
+        ReportRestoredNote(output_path_, output_.note());
+        return;
+    }
+    ++errors_;
+    ReportNotRestored(settings_.boxes, output_path_, output_.failure().cause,
+                      output_.failure().reason, true, settings_.summary);
+}
+
+} // namespace ekzip::engine

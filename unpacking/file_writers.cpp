@@ -1,0 +1,169 @@
+#include "unpacking/file_writers.h"
+
+#include "base/ordered_pipeline.h"
+
+#include <algorithm>
+#include <string_view>
+
+namespace ekzip::engine {
+
+namespace {
+
+// A small file counts as a block.
+constexpr size_t kFileFloor = 4096;
+// Files of one folder handed to a worker at once, at most, by number and by
+// bytes: a run of small files costs one hand-over, not one each.
+constexpr size_t kFilesPerJob = 64;
+constexpr size_t kBytesPerJob = 256u << 10;
+// Delivered jobs' byte buffers kept for later jobs, at most, so that the
+// copies go to memory already mapped.
+constexpr size_t kSpareBuffers = 8;
+
+// In an unnamed namespace, so that the pipeline's types stay the library's
+// own and are not exported.
+struct WrittenFile {
+    std::string path;
+    std::string name;
+    size_t bytes_at = 0; // its bytes within the job's
+    size_t count = 0;
+    bool restored = false;
+    RestoreFailure failure;
+    const char* note = nullptr;
+};
+
+struct WriteJob {
+    std::shared_ptr<const platform::OpenFolder> folder;
+    uintptr_t lane = 0; // the folder's, by its path
+    std::vector<WrittenFile> files;
+    std::vector<unsigned char> bytes;
+    size_t cost = 0;
+};
+
+// The path as the system compares names: two spellings of one file are one.
+std::string PathKey(std::string path) {
+    if (!platform::kCaseSensitivePaths)
+        platform::FoldToUpper(path);
+    return path;
+}
+
+// The same, copied only where names are folded.
+std::string_view PathKey(const std::string& path, std::string& folded) {
+    if (platform::kCaseSensitivePaths)
+        return path;
+    folded = PathKey(path);
+    return folded;
+}
+
+// Two folders share a lane only when their paths hash alike; sharing one
+// only makes their files wait for each other.
+uintptr_t LaneOf(const platform::OpenFolder& folder) {
+    const uintptr_t lane = std::hash<std::string>()(PathKey(folder.path()));
+    return lane == platform::OrderedPipeline<WriteJob>::kNoLane ? 1 : lane;
+}
+
+void WriteAll(WriteJob& job, const std::vector<platform::FileId>& keep) {
+    for (WrittenFile& file : job.files) {
+        RestoredFile restored;
+        file.restored = restored.Begin(job.folder, file.name, keep) &&
+                        restored.Write(job.bytes.data() + file.bytes_at, file.count) &&
+                        restored.Commit();
+        file.failure = restored.failure();
+        file.note = restored.note();
+    }
+    job.folder.reset();
+}
+
+} // namespace
+
+struct FileWriters::Workers {
+    platform::OrderedPipeline<WriteJob> pipeline;
+    std::function<void(WriteJob&)> deliver;
+    WriteJob gathering; // the files of one folder not yet handed over
+    std::vector<std::vector<unsigned char>> spare;
+};
+
+FileWriters::FileWriters(platform::WorkerPool& workers, const std::vector<platform::FileId>& keep,
+                         Failed failed, Noted noted)
+    : keep_(keep), failed_(std::move(failed)), noted_(std::move(noted)) {
+    auto write = [this](WriteJob& job, platform::NoWorkerState&) { WriteAll(job, keep_); };
+    auto deliver = [this](WriteJob& job) {
+        for (const WrittenFile& file : job.files)
+            Delivered(file.path, file.restored, file.failure, file.note);
+        if (workers_->spare.size() < kSpareBuffers && job.bytes.capacity() <= kBytesPerJob) {
+            job.bytes.clear();
+            workers_->spare.push_back(std::move(job.bytes));
+        }
+    };
+    workers_.reset(new Workers{
+        {workers, write, nullptr, [](const WriteJob& job) { return job.lane; }}, deliver, {}, {}});
+}
+
+FileWriters::~FileWriters() = default;
+
+bool FileWriters::Touches(const std::string& path) const {
+    if (in_flight_.empty())
+        return false;
+    std::string folded;
+    const std::string_view key = PathKey(path, folded);
+    for (size_t end = key.find(platform::kPathSeparator); end != std::string_view::npos;
+         end = key.find(platform::kPathSeparator, end + 1)) {
+        if (in_flight_.find(key.substr(0, end)) != in_flight_.end())
+            return true;
+    }
+    return in_flight_.find(key) != in_flight_.end();
+}
+
+void FileWriters::Write(const std::string& path, std::shared_ptr<const platform::OpenFolder> folder,
+                        const std::string& name, const unsigned char* bytes, size_t count) {
+    WriteJob& gathering = workers_->gathering;
+    const size_t cost = std::max(kFileFloor, count);
+    if (!gathering.files.empty() &&
+        (gathering.folder != folder || gathering.files.size() >= kFilesPerJob ||
+         gathering.cost + cost > kBytesPerJob))
+        HandOver();
+    if (gathering.files.empty()) {
+        gathering.lane = LaneOf(*folder);
+        gathering.folder = std::move(folder);
+        if (!workers_->spare.empty()) {
+            gathering.bytes = std::move(workers_->spare.back());
+            workers_->spare.pop_back();
+        }
+    }
+    WrittenFile file;
+    file.path = path;
+    file.name = name;
+    file.bytes_at = gathering.bytes.size();
+    file.count = count;
+    gathering.bytes.insert(gathering.bytes.end(), bytes, bytes + count);
+    gathering.files.push_back(std::move(file));
+    gathering.cost += cost;
+    in_flight_.insert(PathKey(path));
+}
+
+void FileWriters::HandOver() {
+    WriteJob job = std::move(workers_->gathering);
+    workers_->gathering = WriteJob();
+    if (job.files.empty())
+        return;
+    const size_t cost = job.cost;
+    workers_->pipeline.Submit(std::move(job), cost, workers_->deliver);
+}
+
+void FileWriters::Drain() {
+    HandOver();
+    workers_->pipeline.Finish(workers_->deliver);
+}
+
+void FileWriters::Delivered(const std::string& path, bool restored, const RestoreFailure& failure,
+                            const char* note) {
+    std::string folded;
+    const auto found = in_flight_.find(PathKey(path, folded));
+    if (found != in_flight_.end())
+        in_flight_.erase(found);
+    if (!restored)
+        failed_(path, failure);
+    else if (note)
+        noted_(path, note);
+}
+
+} // namespace ekzip::engine

@@ -1,0 +1,64 @@
+#include "unpacking/parallel_restore.h"
+
+#include "reading/entry_pipeline.h"
+
+namespace ekzip::engine {
+
+namespace {
+
+// Inflated bytes waiting for their turn and files waiting to be written, at
+// most, together.
+constexpr size_t kBytesInFlight = 24u << 20;
+
+// Hands each entry, in archive order, to the restorer.
+class RestoringTaker : public format::EntryTaker {
+public:
+    RestoringTaker(const format::ArchiveReader& reader, EntryRestorer& restorer,
+                   const std::function<void()>& after_entry)
+        : reader_(reader), restorer_(restorer), after_entry_(after_entry) {}
+
+    bool TakeSettled(const format::EntryHeader& header, uint64_t remaining,
+                     const format::InflateOutcome& outcome, const unsigned char* bytes,
+                     size_t count, const format::EntryNotes*, size_t) override {
+        // A worker short of memory for the whole entry wrote nothing of it:
+        // this thread reads it again from the archive as one thread would,
+        // with its own buffers, so that it fails only where one thread would.
+        bool go_on = outcome.status == format::InflateStatus::kNoMemory
+                         ? restorer_.TakeAt(reader_, reader_.Length() - remaining, header)
+                         : restorer_.TakeInflated(header, outcome, bytes, count);
+        after_entry_();
+        return go_on;
+    }
+
+    bool TakeInPlace(format::ArchiveReader& reader, const format::EntryHeader& header,
+                     uint64_t) override {
+        bool go_on = restorer_.Take(reader, header);
+        after_entry_();
+        return go_on;
+    }
+
+private:
+    const format::ArchiveReader& reader_;
+    EntryRestorer& restorer_;
+    const std::function<void()>& after_entry_;
+};
+
+} // namespace
+
+std::unique_ptr<platform::WorkerPool> RestoreWorkers(unsigned threads) {
+    return std::make_unique<platform::WorkerPool>(threads, kBytesInFlight);
+}
+
+format::HeaderRead RestoreInParallel(format::ArchiveReader& reader, uint64_t archive_size,
+                                     EntryRestorer& restorer, platform::WorkerPool& workers,
+                                     format::EntryHeader& header,
+                                     const std::function<void()>& after_entry) {
+    RestoringTaker taker(reader, restorer, after_entry);
+    format::EntryWalk walk;
+    walk.workers = &workers;
+    walk.archive_end = archive_size;
+    walk.keep_bytes = true;
+    return format::ReadEntriesInOrder(reader, walk, taker, header);
+}
+
+} // namespace ekzip::engine

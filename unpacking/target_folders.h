@@ -1,0 +1,42 @@
+// The folders of one restore, opened by handle: the target once, and each
+// folder below it one name at a time from its parent's handle, never
+// through a link, made when missing. A folder swapped for a link at any
+// moment refuses the entries that would go through it; one found whole is
+// kept open and used again (a restore only ever replaces files, never a
+// folder), a bounded number at a time. Where files are named by path below
+// held folders, each folder holds the ones above it too.
+#pragma once
+
+#include "platform/platform.h"
+#include "unpacking/output_path.h"
+
+#include <memory>
+#include <string>
+#include <unordered_map>
+
+namespace ekzip::engine {
+
+class TargetFolders {
+public:
+    explicit TargetFolders(std::string target) : target_(std::move(target)) {}
+
+    struct Found {
+        std::shared_ptr<const platform::OpenFolder> folder; // null when refused
+        int cause = 0;
+        const char* refusal = nullptr; // why not, in a few words
+    };
+    // The entry's folder; with create, its missing folders are made.
+    Found Open(const OutputPlace& place, bool create);
+
+private:
+    using Folder = std::shared_ptr<const platform::OpenFolder>;
+    Found OpenTarget();
+
+    std::string target_;
+    Found target_found_;
+    bool target_tried_ = false;
+    // Folders by their path; cleared when it holds too many.
+    std::unordered_map<std::string, Folder> open_;
+};
+
+} // namespace ekzip::engine
