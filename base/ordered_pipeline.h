@@ -22,7 +22,7 @@
 #include <new>
 #include <vector>
 
-namespace ekzip::platform {
+namespace ekzip::base {
 
 // Nothing kept per worker.
 struct NoWorkerState {};
@@ -275,4 +275,4 @@ private:
     WorkerPool::Stage stage_ = StageOf(*this);
 };
 
-} // namespace ekzip::platform
+} // namespace ekzip::base

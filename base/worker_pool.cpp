@@ -6,7 +6,7 @@
 #include <new>
 #include <system_error>
 
-namespace ekzip::platform {
+namespace ekzip::base {
 
 WorkerPool::WorkerPool(unsigned threads, size_t max_bytes_in_flight)
     : max_bytes_(max_bytes_in_flight) {
@@ -21,7 +21,7 @@ WorkerPool::WorkerPool(unsigned threads, size_t max_bytes_in_flight)
         // A thread that cannot start must not unwind the constructor: the
         // workers already running would be destroyed joinable.
         try {
-            workers_.push_back(StartThread([this, i] { RunWorker(i); }));
+            workers_.push_back(platform::StartThread([this, i] { RunWorker(i); }));
         } catch (const std::system_error&) {
             break;
         } catch (const std::bad_alloc&) {
@@ -75,4 +75,4 @@ void WorkerPool::RunWorker(size_t index) {
     }
 }
 
-} // namespace ekzip::platform
+} // namespace ekzip::base

@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-namespace ekzip::platform {
+namespace ekzip::base {
 
 class WorkerPool {
 public:
@@ -72,4 +72,4 @@ private:
     std::vector<std::thread> workers_;
 };
 
-} // namespace ekzip::platform
+} // namespace ekzip::base

@@ -15,7 +15,7 @@
 namespace ekzip {
 
 struct EngineExtension {
-    FileListIndex index;
+    packing::FileListIndex index;
     std::optional<std::string> entry_base_folder; // unset: the common folder rule
     EntryFilter entry_filter;                     // empty: every entry is restored
     unsigned threads = 1;                         // 1: all work on the caller's thread
@@ -24,7 +24,7 @@ struct EngineExtension {
     std::optional<std::string> previous_archive;  // unset: every piece is compressed
     // While Unzip runs: where its worker gathers the files not restored, so
     // that they join its one warning at the end.
-    engine::NotRestoredSummary* unzip_summary = nullptr;
+    framework::NotRestoredSummary* unzip_summary = nullptr;
 };
 
 // The one way into an engine's extension, for the library's own code.

@@ -79,7 +79,7 @@ bool MatchesEntryName(const char* entry_name, const char* typed) {
     CString name_text(name.c_str());
     if (name_text.CompareNoCase(pattern.c_str()) == 0)
         return true;
-    return MatchName(name_text, CString(pattern.c_str()));
+    return packing::MatchName(name_text, CString(pattern.c_str()));
 }
 
 namespace engine {

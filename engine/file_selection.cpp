@@ -2,8 +2,8 @@
 
 #include "engine/engine_extension.h"
 #include "format/path_split.h"
+#include "framework/memory_guard.h"
 #include "packing/left_out.h"
-#include "packing/memory_guard.h"
 #include "platform/platform.h"
 
 namespace {
@@ -19,22 +19,22 @@ bool NamesFolder(const CString& path) {
 // Each member gives its caller the framework's memory exception, never the
 // standard library's, when a list or a walk runs out of memory.
 void CekZipEngine::AddFile(const CStringList& paths) {
-    ekzip::engine::WithFrameworkMemoryException([&] {
+    ekzip::framework::WithFrameworkMemoryException([&] {
         for (POSITION pos = paths.GetHeadPosition(); pos;)
             AddSingleFile(paths.GetNext(pos));
     });
 }
 
 void CekZipEngine::AddFile(CString file_string, int recurse) {
-    ekzip::engine::WithFrameworkMemoryException([&] {
+    ekzip::framework::WithFrameworkMemoryException([&] {
         CStringList found;
         ParseFileString(file_string, found, recurse);
         // A folder named without its trailing separator is a pattern that
         // matches no file inside it: the selection is empty, and a program is
         // told why, since Zip will find nothing to do.
         if (found.IsEmpty() && NamesFolder(file_string))
-            ekzip::engine::ReportNote(file_string,
-                                      "a folder selects its files only with a trailing separator");
+            ekzip::packing::ReportNote(file_string,
+                                       "a folder selects its files only with a trailing separator");
         // Each found path leaves as it joins the list, so that a large tree
         // is not held twice.
         while (!found.IsEmpty()) {
@@ -45,14 +45,14 @@ void CekZipEngine::AddFile(CString file_string, int recurse) {
 }
 
 void CekZipEngine::DeleteFile(const CStringList& paths) {
-    ekzip::engine::WithFrameworkMemoryException([&] {
+    ekzip::framework::WithFrameworkMemoryException([&] {
         for (POSITION pos = paths.GetHeadPosition(); pos;)
             DeleteSingleFile(paths.GetNext(pos));
     });
 }
 
 void CekZipEngine::DeleteFile(CString file_string, int recurse) {
-    ekzip::engine::WithFrameworkMemoryException([&] {
+    ekzip::framework::WithFrameworkMemoryException([&] {
         CStringList found;
         ParseFileString(file_string, found, recurse);
         for (POSITION pos = found.GetHeadPosition(); pos;)
@@ -66,7 +66,7 @@ int CekZipEngine::IsFileInList(CString path) {
 
 // An archive never lists itself, and no path is listed twice.
 void CekZipEngine::AddSingleFile(CString path) {
-    if (IsFileInList(path) || ekzip::SamePath(path, ZipFile))
+    if (IsFileInList(path) || ekzip::packing::SamePath(path, ZipFile))
         return;
     extension_->index.Append(FileList, path);
 }

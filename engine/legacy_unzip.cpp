@@ -59,8 +59,8 @@ private:
 
 // Copies count bytes of content into the file; false with the failure
 // when the file cannot take them or the stream ends first.
-bool CopyContent(ArchiveReader& reader, ekzip::engine::RestoredFile& out, uint64_t count,
-                 unsigned char* block, ekzip::engine::RestoreFailure& failure, bool& cut_short) {
+bool CopyContent(ArchiveReader& reader, ekzip::unpacking::RestoredFile& out, uint64_t count,
+                 unsigned char* block, ekzip::unpacking::RestoreFailure& failure, bool& cut_short) {
     while (count > 0) {
         size_t want = static_cast<size_t>(std::min<uint64_t>(count, kCopyBlock));
         size_t got = reader.Read(block, want);
@@ -79,7 +79,7 @@ bool CopyContent(ArchiveReader& reader, ekzip::engine::RestoredFile& out, uint64
 }
 
 using NotRestored = std::function<void(
-    const std::string& path, const ekzip::engine::RestoreFailure& failure, bool show_message)>;
+    const std::string& path, const ekzip::unpacking::RestoreFailure& failure, bool show_message)>;
 
 // Restores one record of length bytes at path (name in folder), whole or
 // not at all.
@@ -87,7 +87,7 @@ void RestoreRecord(ArchiveReader& reader, const std::string& path,
                    std::shared_ptr<const platform::OpenFolder> folder, const std::string& name,
                    uint64_t length, const std::vector<platform::FileId>& keep, unsigned char* block,
                    const NotRestored& not_restored) {
-    ekzip::engine::RestoredFile out;
+    ekzip::unpacking::RestoredFile out;
     if (!out.Begin(std::move(folder), name, keep)) {
         not_restored(path, out.failure(), true);
         return;
@@ -97,7 +97,7 @@ void RestoreRecord(ArchiveReader& reader, const std::string& path,
         not_restored(path, {0, "Could not allocate memory to read full file"}, true);
         return;
     }
-    ekzip::engine::RestoreFailure failure;
+    ekzip::unpacking::RestoreFailure failure;
     bool cut_short = false;
     if (!CopyContent(reader, out, length, block, failure, cut_short)) {
         out.GiveUp();
@@ -107,7 +107,7 @@ void RestoreRecord(ArchiveReader& reader, const std::string& path,
     if (!out.Commit())
         not_restored(path, out.failure(), true);
     else
-        ekzip::engine::ReportRestoredNote(path, out.note());
+        ekzip::framework::ReportRestoredNote(path, out.note());
 }
 
 } // namespace
@@ -118,8 +118,8 @@ void CekZipEngine::UnCompressData(CString target) try {
     std::unique_ptr<void, FreeBlock> buffer(block_size > 0 ? platform::AllocateZeroed(block_size)
                                                            : nullptr);
     if (!buffer) {
-        ekzip::engine::ShowIfAllowed(ekzip::engine::ShowsBoxes(Mode),
-                                     "Could not allocate enough memory to hold file");
+        ekzip::framework::ShowIfAllowed(ekzip::engine::ShowsBoxes(Mode),
+                                        "Could not allocate enough memory to hold file");
         archive.Close();
         return;
     }
@@ -179,27 +179,27 @@ void CekZipEngine::DoUnzip1(CString target) try {
     std::unique_ptr<unsigned char, FreeBlock> block(
         static_cast<unsigned char*>(platform::AllocateZeroed(kCopyBlock)));
     // The files not restored are told in one box at the end.
-    ekzip::engine::NotRestoredSummary summary;
-    auto not_restored = [&](const std::string& path, const ekzip::engine::RestoreFailure& failure,
-                            bool show_message) {
+    ekzip::framework::NotRestoredSummary summary;
+    auto not_restored = [&](const std::string& path,
+                            const ekzip::unpacking::RestoreFailure& failure, bool show_message) {
         ++Errors;
-        ekzip::engine::ReportNotRestored(ekzip::engine::ShowsBoxes(Mode), path, failure.cause,
-                                         failure.reason, show_message, &summary);
+        ekzip::framework::ReportNotRestored(ekzip::engine::ShowsBoxes(Mode), path, failure.cause,
+                                            failure.reason, show_message, &summary);
     };
 
     // The files records of this run went to: no later record replaces one.
     ekzip::format::RestoredFiles restored(relative_paths);
-    ekzip::engine::TargetFolders folders(target.str());
+    ekzip::unpacking::TargetFolders folders(target.str());
     ekzip::format::LegacyRecord record;
     while (reader.Position() < size) {
         if (!ekzip::format::ReadLegacyRecordHeader(reader, record))
             break;
         const uint64_t content_end = reader.Position() + record.length;
-        ekzip::engine::OutputPlace place;
+        ekzip::unpacking::OutputPlace place;
         if (!record.name_cut)
-            place = ekzip::engine::MapEntryToOutput(target.str(), record.name, relative_paths);
+            place = ekzip::unpacking::MapEntryToOutput(target.str(), record.name, relative_paths);
         const char* taken = place.inside ? restored.Refusal(record.name) : nullptr;
-        ekzip::engine::TargetFolders::Found folder;
+        ekzip::unpacking::TargetFolders::Found folder;
         // With relative paths the destination is made as the folders below
         // it are, when the first record needs it.
         if (place.inside && !taken && relative_paths && !platform::PathExists(target.str()))

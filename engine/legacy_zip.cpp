@@ -5,11 +5,11 @@
 #include "format/entry.h"
 #include "format/legacy_stream.h"
 #include "format/storable_name.h"
+#include "framework/memory_guard.h"
 #include "packing/archive_replacement.h"
 #include "packing/file_change.h"
 #include "packing/left_out.h"
 #include "packing/listed_file.h"
-#include "packing/memory_guard.h"
 #include "platform/platform.h"
 #include <ekzip/engine/ekzip_engine.h>
 #include <ekzip/engine/hard_close_call.h>
@@ -30,7 +30,7 @@ struct FreeBlock {
 } // namespace
 
 int CekZipEngine::DoZip1() {
-    return ekzip::engine::WithFrameworkMemoryException([this] {
+    return ekzip::framework::WithFrameworkMemoryException([this] {
         ftHardClose();
         CMemFile stream(kStreamGrowStep);
         auto temp_dir = [this] { return GetTempDir(); };
@@ -45,33 +45,33 @@ int CekZipEngine::DoZip1() {
                 ekzip::engine::NamingFolder(*extension_, path, CommonPath));
             if (const char* reason = ekzip::format::UnstorableNameReason(
                     entry_name, path.str(), ekzip::format::NameFormat::kLegacy)) {
-                ekzip::engine::ReportUnstorableName(ekzip::engine::ShowsBoxes(Mode), path, reason);
+                ekzip::packing::ReportUnstorableName(ekzip::engine::ShowsBoxes(Mode), path, reason);
                 continue;
             }
             CFile source;
             ekzip::platform::FileError failure;
-            if (!ekzip::engine::OpenListedFile(path, (Mode & ModeCopyLocked) != 0, temp_dir, source,
-                                               failure)) {
-                ekzip::engine::ReportLeftOut(ekzip::engine::ShowsBoxes(Mode), path,
-                                             "error code = " + std::to_string(failure.cause),
-                                             failure.cause,
-                                             ekzip::platform::DescribeOpenFailure(failure));
+            if (!ekzip::packing::OpenListedFile(path, (Mode & ModeCopyLocked) != 0, temp_dir,
+                                                source, failure)) {
+                ekzip::packing::ReportLeftOut(ekzip::engine::ShowsBoxes(Mode), path,
+                                              "error code = " + std::to_string(failure.cause),
+                                              failure.cause,
+                                              ekzip::platform::DescribeOpenFailure(failure));
                 continue;
             }
 
-            const ekzip::engine::FileChange change(source);
+            const ekzip::packing::FileChange change(source);
             ULONGLONG length = source.GetLength();
             if (length == 0) {
                 if (change.Changed(source, 0, 0))
-                    ekzip::engine::ReportChanged(ekzip::engine::ShowsBoxes(Mode), path);
+                    ekzip::packing::ReportChanged(ekzip::engine::ShowsBoxes(Mode), path);
                 continue; // an empty file gets no record
             }
             std::unique_ptr<void, FreeBlock> buffer(
                 length <= kLargestRecord ? ekzip::platform::AllocateZeroed(length) : nullptr);
             if (!buffer) {
-                ekzip::engine::ReportLeftOut(ekzip::engine::ShowsBoxes(Mode), path,
-                                             "Could not allocate memory to store full file.", 0,
-                                             "not enough memory");
+                ekzip::packing::ReportLeftOut(ekzip::engine::ShowsBoxes(Mode), path,
+                                              "Could not allocate memory to store full file.", 0,
+                                              "not enough memory");
                 return 0; // no archive is written: the old one stays
             }
             // A file that shrank since it was measured is stored as it now is.
@@ -80,11 +80,11 @@ int CekZipEngine::DoZip1() {
             source.Close();
             ekzip::format::AppendLegacyRecord(stream, entry_name, buffer.get(), read);
             if (changed)
-                ekzip::engine::ReportChanged(ekzip::engine::ShowsBoxes(Mode), path);
+                ekzip::packing::ReportChanged(ekzip::engine::ShowsBoxes(Mode), path);
         }
 
         // Written beside the old archive and renamed over it once complete.
-        ekzip::engine::ArchiveReplacement replacement(ZipFile);
+        ekzip::packing::ArchiveReplacement replacement(ZipFile);
         replacement.file().Close();
         try {
             ekzip::format::StoreLegacyStream(stream, replacement.path().c_str());

@@ -1,23 +1,25 @@
 // DoZip2: packs the listed files in the chunked format through the archive
 // writer, into a replacement that takes the old archive's place once whole.
-#include <ekzip/engine/ekzip_engine.h>
-#include <ekzip/engine/hard_close_call.h>
 #include "engine/engine_extension.h"
 #include "format/entry.h"
 #include "format/storable_name.h"
+#include "framework/memory_guard.h"
 #include "packing/archive_replacement.h"
 #include "packing/archive_writer.h"
 #include "packing/left_out.h"
-#include "packing/memory_guard.h"
 #include "packing/previous_archive.h"
 #include "packing/stored_entry_names.h"
 #include "platform/platform.h"
+#include <ekzip/engine/ekzip_engine.h>
+#include <ekzip/engine/hard_close_call.h>
 
 #include <optional>
 
 namespace engine = ekzip::engine;
 namespace format = ekzip::format;
 namespace platform = ekzip::platform;
+namespace framework = ekzip::framework;
+namespace packing = ekzip::packing;
 
 namespace {
 
@@ -41,28 +43,29 @@ uint64_t ListedBytes(const CStringList& paths) {
 } // namespace
 
 int CekZipEngine::DoZip2() {
-    return engine::WithFrameworkMemoryException([this] {
+    return framework::WithFrameworkMemoryException([this] {
         ftHardClose();
         // The old archive stays untouched until the new one is complete.
-        engine::ArchiveReplacement replacement(ZipFile, extension_->archive_output);
+        packing::ArchiveReplacement replacement(ZipFile, extension_->archive_output);
         // Declared before the writer, so that no worker outlives it.
-        std::optional<engine::PreviousArchive> previous;
+        std::optional<packing::PreviousArchive> previous;
         if (extension_->previous_archive)
             previous.emplace(*extension_->previous_archive);
-        engine::ArchiveWriter writer(
+        packing::ArchiveWriter writer(
             replacement.file(), static_cast<uint64_t>(FileList.GetCount()),
-            ekzip::ProgressWanted() ? ListedBytes(FileList) : 0, extension_->threads, engine::ShowsBoxes(Mode), (Mode & ModeCopyLocked) != 0,
-            [this] { return GetTempDir(); }, extension_->compression);
+            ekzip::ProgressWanted() ? ListedBytes(FileList) : 0, extension_->threads,
+            engine::ShowsBoxes(Mode), (Mode & ModeCopyLocked) != 0, [this] { return GetTempDir(); },
+            extension_->compression);
         if (previous)
             writer.ReuseFrom(&*previous);
-        using Listed = engine::ArchiveWriter::Listed;
+        using Listed = packing::ArchiveWriter::Listed;
         const CStringList& files = FileList;
         // The name always comes from the listed path, also when a copy is read.
         auto entry_name_of = [this](const CString& path) {
             return format::MakeEntryName(path.str(), (Mode & ModeRelativePaths) != 0,
                                          engine::NamingFolder(*extension_, path, CommonPath));
         };
-        engine::StoredEntryNames stored_names(entry_name_of);
+        packing::StoredEntryNames stored_names(entry_name_of);
         bool going = true;
         for (POSITION pos = files.GetHeadPosition(); pos && going;) {
             const POSITION listed = pos;
@@ -78,17 +81,19 @@ int CekZipEngine::DoZip2() {
             const CString* earlier =
                 reason ? nullptr : stored_names.Earlier(files, listed, entry_name);
             if (earlier) {
-                going = writer.LeaveOut(
-                    [&] { engine::ReportSameEntryName(engine::ShowsBoxes(Mode), path, *earlier, entry_name); });
+                going = writer.LeaveOut([&] {
+                    packing::ReportSameEntryName(engine::ShowsBoxes(Mode), path, *earlier,
+                                                 entry_name);
+                });
                 continue;
             }
             going = writer.Add(reason ? Listed::kUnstorableName : Listed::kStore, std::move(path),
                                std::move(entry_name), reason);
         }
-        if (writer.Finish() == engine::ArchiveWriter::Stored::kNoMemory) {
-            engine::ReportLeftOut(engine::ShowsBoxes(Mode), CString(writer.failed_path()),
-                                  "Could not allocate memory to compress file.", 0,
-                                  "not enough memory");
+        if (writer.Finish() == packing::ArchiveWriter::Stored::kNoMemory) {
+            packing::ReportLeftOut(engine::ShowsBoxes(Mode), CString(writer.failed_path()),
+                                   "Could not allocate memory to compress file.", 0,
+                                   "not enough memory");
             // Nothing of a run that gave up is kept: the old archive stays.
             writer.GiveUp();
             return 0;

@@ -87,5 +87,5 @@ CString CekZipEngine::GetCommonPath(const CStringList& paths) {
 }
 
 int CekZipEngine::MatchCriteria(CString name, CString pattern) {
-    return ekzip::MatchName(name, pattern) ? 1 : 0;
+    return ekzip::packing::MatchName(name, pattern) ? 1 : 0;
 }

@@ -120,7 +120,7 @@ StoredFilesRemoval RemoveStoredFiles(const char* path,
             result.problems.push_back({problem.entry_name, problem.reason});
         return result;
     }
-    engine::ArchiveReplacement replacement(CString(archive.c_str()));
+    packing::ArchiveReplacement replacement(CString(archive.c_str()));
     if (!CopyKept(archive, removed, result, replacement.file()) || result.removed == 0)
         return result; // the replacement is removed, the archive as it was
     // The reader is closed by now, so that the rename may replace the file.

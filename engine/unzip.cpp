@@ -26,6 +26,7 @@ using ekzip::format::ArchiveReader;
 using ekzip::format::EntryHeader;
 using ekzip::format::HeaderRead;
 namespace platform = ekzip::platform;
+namespace base = ekzip::base;
 
 const char kWarningErrors[] = "Warning:  Errors were encountered while opening the project file.  ";
 const char kWarningIncomplete[] = "Project data and/or specifications may be incomplete.  ";
@@ -48,7 +49,7 @@ uint64_t DeclaredBytes(const std::string& archive) {
     return total;
 }
 
-void ReportUnpacking(const ekzip::engine::EntryRestorer& restorer, uint64_t declared,
+void ReportUnpacking(const ekzip::unpacking::EntryRestorer& restorer, uint64_t declared,
                      bool finished) {
     ekzip::Progress progress;
     progress.work = ekzip::Progress::Work::kUnpacking;
@@ -64,7 +65,7 @@ void ReportUnpacking(const ekzip::engine::EntryRestorer& restorer, uint64_t decl
 
 int CekZipEngine::Unzip(CString target) try {
     ftHardClose();
-    std::string folder = ekzip::engine::TrimTrailingSeparators(target.str());
+    std::string folder = ekzip::unpacking::TrimTrailingSeparators(target.str());
     FileList.RemoveAll();
 
     if (folder.empty()) {
@@ -74,20 +75,20 @@ int CekZipEngine::Unzip(CString target) try {
     } else if (!platform::PathExists(folder) && !CreateDir(folder)) {
         CString text;
         text.Format("Can't create directory %s for unzip.", folder.c_str());
-        ekzip::engine::ShowIfAllowed(ekzip::engine::ShowsBoxes(Mode), text);
+        ekzip::framework::ShowIfAllowed(ekzip::engine::ShowsBoxes(Mode), text);
         return 0;
     }
 
     if (!IsExistingFile(ZipFile)) {
         CString text;
         text.Format("The zip file %s doesn't exist.", ZipFile.GetString());
-        ekzip::engine::ShowIfAllowed(ekzip::engine::ShowsBoxes(Mode), text);
+        ekzip::framework::ShowIfAllowed(ekzip::engine::ShowsBoxes(Mode), text);
         return 0;
     }
 
     // The files not restored join the one warning at the end, the first few
     // by path and cause, instead of a box for each.
-    ekzip::engine::NotRestoredSummary not_restored;
+    ekzip::framework::NotRestoredSummary not_restored;
     extension_->unzip_summary = &not_restored;
     try {
         DoUnzip2(CString(folder));
@@ -104,7 +105,7 @@ int CekZipEngine::Unzip(CString target) try {
     CString warning = CString(kWarningErrors) + kWarningIncomplete + kWarningRecover;
     if (!not_restored.empty())
         warning += CString("\n\n" + not_restored.Text());
-    ekzip::engine::ShowIfAllowed(ekzip::engine::ShowsBoxes(Mode), warning);
+    ekzip::framework::ShowIfAllowed(ekzip::engine::ShowsBoxes(Mode), warning);
     return 0;
 } catch (const std::bad_alloc&) {
     AfxThrowMemoryException(); // out of memory as the framework tells it
@@ -118,19 +119,19 @@ void CekZipEngine::DoUnzip2(CString target) try {
         // Nothing of it can be restored: a failure, so that no caller
         // deletes an archive it could not read.
         ++Errors;
-        ekzip::engine::ReportDamage(ZipFile.str(), "the archive cannot be opened for reading");
+        ekzip::framework::ReportDamage(ZipFile.str(), "the archive cannot be opened for reading");
         return;
     }
-    ekzip::engine::RestoreSettings settings;
+    ekzip::unpacking::RestoreSettings settings;
     settings.target = target.str();
     settings.boxes = ekzip::engine::ShowsBoxes(Mode);
     settings.relative_paths = (Mode & ModeRelativePaths) != 0;
     if (std::optional<platform::FileId> archive_id = reader.Identity())
         settings.keep.push_back(*archive_id);
     // Made before the restorer that writes on them, and let go after it.
-    std::unique_ptr<platform::WorkerPool> workers;
+    std::unique_ptr<base::WorkerPool> workers;
     if (extension_->threads > 1) {
-        workers = ekzip::engine::RestoreWorkers(extension_->threads);
+        workers = ekzip::unpacking::RestoreWorkers(extension_->threads);
         settings.workers = workers.get();
     }
     settings.wanted = [this](const std::string& entry_base, const std::string& output_path) {
@@ -138,9 +139,9 @@ void CekZipEngine::DoUnzip2(CString target) try {
     };
     // Called by Unzip, the files not restored go to its warning; called on
     // its own, they are told in one box at the end.
-    ekzip::engine::NotRestoredSummary own_summary;
+    ekzip::framework::NotRestoredSummary own_summary;
     settings.summary = extension_->unzip_summary ? extension_->unzip_summary : &own_summary;
-    ekzip::engine::EntryRestorer restorer(std::move(settings), Errors, FileList);
+    ekzip::unpacking::EntryRestorer restorer(std::move(settings), Errors, FileList);
 
     EntryHeader header;
     HeaderRead read = HeaderRead::kEntry;
@@ -149,8 +150,8 @@ void CekZipEngine::DoUnzip2(CString target) try {
     const uint64_t declared = ekzip::ProgressWanted() ? DeclaredBytes(ZipFile.str()) : 0;
     auto report = [&] { ReportUnpacking(restorer, declared, false); };
     if (workers) {
-        read = ekzip::engine::RestoreInParallel(reader, archive_size, restorer, *workers, header,
-                                                report);
+        read = ekzip::unpacking::RestoreInParallel(reader, archive_size, restorer, *workers, header,
+                                                   report);
     } else {
         while ((read = reader.ReadEntryHeader(header)) == HeaderRead::kEntry) {
             bool go_on = restorer.Take(reader, header);

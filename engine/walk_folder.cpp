@@ -29,7 +29,7 @@ void WalkTree(const CString& folder, CStringList& paths, const CString& pattern,
         if (entry.is_directory) {
             if (recurse && entry.name != "." && entry.name != "..")
                 WalkTree(path, paths, pattern, recurse, chain);
-        } else if (ekzip::MatchName(CString(entry.name), pattern)) {
+        } else if (ekzip::packing::MatchName(CString(entry.name), pattern)) {
             paths.AddTail(path);
         }
     }

@@ -1,7 +1,7 @@
 // Zip: clears the way for the archive, then hands over to the writer.
 
 #include "engine/engine_extension.h"
-#include "packing/memory_guard.h"
+#include "framework/memory_guard.h"
 #include "platform/platform.h"
 #include <ekzip/engine/ekzip_engine.h>
 #include <ekzip/engine/hard_close_call.h>
@@ -23,7 +23,7 @@ void EmptyFile(const CString& path) {
 } // namespace
 
 int CekZipEngine::Zip() {
-    return ekzip::engine::WithFrameworkMemoryException([this] {
+    return ekzip::framework::WithFrameworkMemoryException([this] {
         ftHardClose();
         // An archive written to an output has no file to ask about or make.
         if (extension_->archive_output) {

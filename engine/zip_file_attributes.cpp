@@ -13,7 +13,7 @@ int CekZipEngine::GetZipFileAttributes(
     records.RemoveAll();
     if (!IsExistingFile(ZipFile))
         return 0;
-    return ekzip::format::ListArchive(
+    return ekzip::reading::ListArchive(
         ZipFile.str(), [&records](CekZipFileAttribute& record) { records.AddTail(record); });
 } catch (const std::bad_alloc&) {
     AfxThrowMemoryException(); // out of memory as the framework tells it
@@ -39,8 +39,8 @@ uint64_t ListStoredFiles(const char* path,
             open = false;
         }
     };
-    format::WalkEntryHeaders(archive, [&](const format::EntryHeader& header,
-                                          const format::ChunkRefView& chunk, bool whole) {
+    reading::WalkEntryHeaders(archive, [&](const format::EntryHeader& header,
+                                           const format::ChunkRefView& chunk, bool whole) {
         if (chunk.index == 0) {
             hand_over();
             open = true;

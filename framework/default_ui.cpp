@@ -34,9 +34,13 @@ public:
 
 } // namespace
 
+namespace framework {
+
 UserInterface& DefaultUserInterface() {
     static SystemUserInterface system;
     return system;
 }
+
+} // namespace framework
 
 } // namespace ekzip

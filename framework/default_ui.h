@@ -4,8 +4,8 @@
 
 #include <ekzip/framework/ui.h>
 
-namespace ekzip {
+namespace ekzip::framework {
 
 UserInterface& DefaultUserInterface();
 
-} // namespace ekzip
+} // namespace ekzip::framework

@@ -3,8 +3,8 @@
 
 #include <ekzip/framework/events.h>
 
-namespace ekzip {
+namespace ekzip::framework {
 
 void ReportEvent(const Event& event);
 
-} // namespace ekzip
+} // namespace ekzip::framework

@@ -16,9 +16,13 @@ EventListener* SetEventListener(EventListener* listener) {
     return previous;
 }
 
+namespace framework {
+
 void ReportEvent(const Event& event) {
     if (installed_listener)
         installed_listener->OnEvent(event);
 }
+
+} // namespace framework
 
 } // namespace ekzip

@@ -4,7 +4,7 @@
 #include <ekzip/framework/exceptions.h>
 #include <ekzip/framework/ui.h>
 
-namespace ekzip::engine {
+namespace ekzip::framework {
 
 void ShowIfAllowed(bool boxes, const CString& text) {
     if (boxes)
@@ -82,4 +82,4 @@ void ReportRestoredNote(const std::string& path, const char* note) {
     ReportEvent(event);
 }
 
-} // namespace ekzip::engine
+} // namespace ekzip::framework

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace ekzip::engine {
+namespace ekzip::framework {
 
 void ShowIfAllowed(bool boxes, const CString& text);
 
@@ -41,4 +41,4 @@ void ReportRestoredNote(const std::string& path, const char* note);
 // the end of the run tells).
 void ReportDamage(const std::string& entry_name, const std::string& reason, int cause = 0);
 
-} // namespace ekzip::engine
+} // namespace ekzip::framework

@@ -29,7 +29,7 @@ bool ProgressWanted() {
 }
 
 UserInterface& CurrentUserInterface() {
-    return installed_ui ? *installed_ui : DefaultUserInterface();
+    return installed_ui ? *installed_ui : framework::DefaultUserInterface();
 }
 
 } // namespace ekzip

@@ -130,8 +130,8 @@ private:
                 ++unnamed;
                 continue;
             }
-            engine::OutputPlace place =
-                engine::MapEntryToOutput(target_, record.EntryName, /*relative_paths=*/true);
+            unpacking::OutputPlace place =
+                unpacking::MapEntryToOutput(target_, record.EntryName, /*relative_paths=*/true);
             if (!place.inside)
                 return std::string("a listed name leads out: ") + record.EntryName;
             duplicates += expected.count(place.path);

@@ -4,7 +4,7 @@
 
 namespace platform = ekzip::platform;
 
-namespace ekzip::engine {
+namespace ekzip::packing {
 
 namespace {
 
@@ -103,4 +103,4 @@ void ArchiveReplacement::Fail(int cause, long os_error) {
     AfxThrowFileException(cause, os_error, archive_path_.GetString());
 }
 
-} // namespace ekzip::engine
+} // namespace ekzip::packing

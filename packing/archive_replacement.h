@@ -14,7 +14,7 @@
 #include <memory>
 #include <string>
 
-namespace ekzip::engine {
+namespace ekzip::packing {
 
 // Where a run that makes no file hands its archive's bytes; false stops it.
 using ArchiveSink = std::function<bool(const void* bytes, size_t count)>;
@@ -54,4 +54,4 @@ private:
     bool committed_ = false;
 };
 
-} // namespace ekzip::engine
+} // namespace ekzip::packing

@@ -5,11 +5,11 @@
 #include "base/ordered_pipeline.h"
 #include "format/entry.h"
 #include "format/storable_name.h"
+#include "framework/memory_guard.h"
 #include "packing/archive_replacement.h"
 #include "packing/file_change.h"
 #include "packing/left_out.h"
 #include "packing/listed_file.h"
-#include "packing/memory_guard.h"
 #include "packing/piece_writer.h"
 #include "packing/stored_entry_names.h"
 #include "platform/platform.h"
@@ -18,7 +18,7 @@
 #include <new>
 #include <optional>
 
-namespace ekzip::engine {
+namespace ekzip::packing {
 
 namespace {
 
@@ -56,7 +56,7 @@ struct BatchJob {
 
 } // namespace
 
-struct ParallelPieces : platform::OrderedPipeline<BatchJob, format::Deflater> {
+struct ParallelPieces : base::OrderedPipeline<BatchJob, format::Deflater> {
     using OrderedPipeline::OrderedPipeline;
 };
 
@@ -580,4 +580,4 @@ void ArchiveWriter::Report(const std::string& listed_path) {
     progress_.current_path = "";
 }
 
-} // namespace ekzip::engine
+} // namespace ekzip::packing

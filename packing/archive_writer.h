@@ -24,7 +24,7 @@
 #include <unordered_map>
 #include <vector>
 
-namespace ekzip::engine {
+namespace ekzip::packing {
 
 // The workers that compress pieces side by side (archive_writer.cpp).
 struct ParallelPieces;
@@ -155,4 +155,4 @@ private:
     std::string failed_path_;
 };
 
-} // namespace ekzip::engine
+} // namespace ekzip::packing

@@ -9,7 +9,7 @@
 #include <cstddef>
 #include <vector>
 
-namespace ekzip::engine {
+namespace ekzip::packing {
 
 class BufferedOutput {
 public:
@@ -49,4 +49,4 @@ private:
     std::vector<unsigned char> buffer_;
 };
 
-} // namespace ekzip::engine
+} // namespace ekzip::packing

@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <optional>
 
-namespace ekzip::engine {
+namespace ekzip::packing {
 
 class FileChange {
 public:
@@ -34,4 +34,4 @@ private:
     std::optional<platform::FileState> opened_;
 };
 
-} // namespace ekzip::engine
+} // namespace ekzip::packing

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace ekzip {
+namespace ekzip::packing {
 
 bool SamePath(const CString& a, const CString& b) {
     if (platform::kCaseSensitivePaths)
@@ -110,4 +110,4 @@ POSITION FileListIndex::FindNext(const CStringList& list, POSITION from, const C
     return nullptr;
 }
 
-} // namespace ekzip
+} // namespace ekzip::packing

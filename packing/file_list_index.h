@@ -11,7 +11,7 @@
 #include <string>
 #include <unordered_map>
 
-namespace ekzip {
+namespace ekzip::packing {
 
 // Whether two paths name the same list entry: exactly the same text where
 // file names are case-sensitive, the same text up to case elsewhere.
@@ -48,4 +48,4 @@ private:
     bool valid_ = false;
 };
 
-} // namespace ekzip
+} // namespace ekzip::packing

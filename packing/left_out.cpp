@@ -5,7 +5,7 @@
 
 #include <cstdio>
 
-namespace ekzip::engine {
+namespace ekzip::packing {
 
 std::string PrintablePath(const std::string& path) {
     std::string shown;
@@ -32,13 +32,13 @@ void ReportLeftOut(bool boxes, const CString& path, const std::string& detail, i
                    const char* reason) {
     CString text;
     text.Format("Zip file %s error: %s", PrintablePath(path.str()).c_str(), detail.c_str());
-    ShowIfAllowed(boxes, text);
+    framework::ShowIfAllowed(boxes, text);
     Event event;
     event.kind = Event::Kind::kFileLeftOut;
     event.path = path.GetString();
     event.cause = cause;
     event.reason = reason;
-    ReportEvent(event);
+    framework::ReportEvent(event);
 }
 
 void ReportUnstorableName(bool boxes, const CString& path, const char* reason) {
@@ -49,12 +49,12 @@ void ReportUnstorableName(bool boxes, const CString& path, const char* reason) {
 void ReportChanged(bool boxes, const CString& path) {
     CString text;
     text.Format("Zip file %s: changed while it was read.", PrintablePath(path.str()).c_str());
-    ShowIfAllowed(boxes, text);
+    framework::ShowIfAllowed(boxes, text);
     Event event;
     event.kind = Event::Kind::kFileChanged;
     event.path = path.GetString();
     event.reason = "changed while it was read";
-    ReportEvent(event);
+    framework::ReportEvent(event);
 }
 
 void ReportSameEntryName(bool boxes, const CString& path, const CString& earlier,
@@ -71,7 +71,7 @@ void ReportNote(const CString& path, const char* reason) {
     event.kind = Event::Kind::kNote;
     event.path = path.GetString();
     event.reason = reason;
-    ReportEvent(event);
+    framework::ReportEvent(event);
 }
 
-} // namespace ekzip::engine
+} // namespace ekzip::packing

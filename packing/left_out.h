@@ -8,7 +8,7 @@
 
 #include <string>
 
-namespace ekzip::engine {
+namespace ekzip::packing {
 
 // path with every control character written as \n, \r, \t or \xHH, so that
 // a hostile name cannot break or steer the line it is shown on.
@@ -31,4 +31,4 @@ void ReportSameEntryName(bool boxes, const CString& path, const CString& earlier
 // A note for programs, no message: a file passed over on purpose.
 void ReportNote(const CString& path, const char* reason);
 
-} // namespace ekzip::engine
+} // namespace ekzip::packing

@@ -6,7 +6,7 @@
 #include <ekzip/framework/cfile.h>
 #include <ekzip/framework/cstring.h>
 
-namespace ekzip::engine {
+namespace ekzip::packing {
 
 // How a listed file is opened to be packed: exclusively where sharing binds
 // every opener; where it is an advisory lock, under a shared one, so that
@@ -44,4 +44,4 @@ bool OpenListedFile(const CString& path, bool copy_locked, CopyFolder copy_folde
     return false;
 }
 
-} // namespace ekzip::engine
+} // namespace ekzip::packing

@@ -1,6 +1,6 @@
 #include "packing/match_criteria.h"
 
-namespace ekzip {
+namespace ekzip::packing {
 
 bool MatchName(CString name, CString pattern) {
     if (pattern == "*")
@@ -47,4 +47,4 @@ bool MatchName(CString name, CString pattern) {
     return i == n;
 }
 
-} // namespace ekzip
+} // namespace ekzip::packing

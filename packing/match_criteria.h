@@ -4,7 +4,7 @@
 
 #include <ekzip/framework/cstring.h>
 
-namespace ekzip {
+namespace ekzip::packing {
 
 // Whether the name matches the pattern, ignoring case and surrounding white
 // space. '*' is any run of characters and '?' one character, but the match
@@ -12,4 +12,4 @@ namespace ekzip {
 // character binds to its first occurrence in the rest of the name.
 bool MatchName(CString name, CString pattern);
 
-} // namespace ekzip
+} // namespace ekzip::packing

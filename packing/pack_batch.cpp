@@ -11,7 +11,7 @@
 #include <new>
 #include <zlib.h>
 
-namespace ekzip::engine {
+namespace ekzip::packing {
 
 namespace {
 
@@ -151,4 +151,4 @@ void PackBatchItems(PackBatch& batch, format::Deflater& deflater) {
     batch.output.ShrinkTo(batch.output_used);
 }
 
-} // namespace ekzip::engine
+} // namespace ekzip::packing

@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-namespace ekzip::engine {
+namespace ekzip::packing {
 
 class PreviousArchive;
 
@@ -97,4 +97,4 @@ inline size_t HeldBytes(const PackBatch& batch) {
     return batch.input.held() + batch.output.held();
 }
 
-} // namespace ekzip::engine
+} // namespace ekzip::packing

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <new>
 
-namespace ekzip::engine {
+namespace ekzip::packing {
 
 namespace {
 
@@ -139,4 +139,4 @@ void SpareBuffers::Clear() {
     }
 }
 
-} // namespace ekzip::engine
+} // namespace ekzip::packing

@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-namespace ekzip::engine {
+namespace ekzip::packing {
 
 class PackBuffer {
 public:
@@ -75,4 +75,4 @@ private:
     std::vector<PackBuffer> spares_;
 };
 
-} // namespace ekzip::engine
+} // namespace ekzip::packing

@@ -2,7 +2,7 @@
 
 #include "format/entry.h"
 
-namespace ekzip::engine {
+namespace ekzip::packing {
 
 uint32_t ReadPiece(CFile& source, unsigned char* into, uint32_t count) {
     // A short read is taken as the end only when the next one brings nothing,
@@ -57,4 +57,4 @@ void WritePiece(BufferedOutput& archive, const EncodedPiece& piece) {
         archive.Write(piece.payload, piece.payload_size);
 }
 
-} // namespace ekzip::engine
+} // namespace ekzip::packing

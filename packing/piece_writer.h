@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-namespace ekzip::engine {
+namespace ekzip::packing {
 
 struct EncodedPiece {
     std::string header;
@@ -46,4 +46,4 @@ int EncodePieceAlone(format::Deflater& deflater, const unsigned char* input, uin
 // Writes the header, then the payload. A failed write raises CFileException.
 void WritePiece(BufferedOutput& archive, const EncodedPiece& piece);
 
-} // namespace ekzip::engine
+} // namespace ekzip::packing

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <new>
 
-namespace ekzip::engine {
+namespace ekzip::packing {
 
 namespace {
 
@@ -101,4 +101,4 @@ bool PieceReuse::Reuse(const std::string& name, const unsigned char* input, uint
     return true;
 }
 
-} // namespace ekzip::engine
+} // namespace ekzip::packing

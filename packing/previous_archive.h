@@ -16,7 +16,7 @@
 #include <unordered_map>
 #include <vector>
 
-namespace ekzip::engine {
+namespace ekzip::packing {
 
 class PreviousArchive {
 public:
@@ -74,4 +74,4 @@ private:
     std::vector<unsigned char> scratch_;
 };
 
-} // namespace ekzip::engine
+} // namespace ekzip::packing

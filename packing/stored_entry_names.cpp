@@ -1,6 +1,6 @@
 #include "packing/stored_entry_names.h"
 
-namespace ekzip::engine {
+namespace ekzip::packing {
 
 const CString* StoredEntryNames::Earlier(const CStringList& list, POSITION position,
                                          const std::string& entry_name) {
@@ -17,4 +17,4 @@ const CString* StoredEntryNames::Earlier(const CStringList& list, POSITION posit
     return nullptr;
 }
 
-} // namespace ekzip::engine
+} // namespace ekzip::packing

@@ -11,7 +11,7 @@
 #include <string>
 #include <unordered_map>
 
-namespace ekzip::engine {
+namespace ekzip::packing {
 
 class StoredEntryNames {
 public:
@@ -32,4 +32,4 @@ private:
     std::unordered_multimap<size_t, POSITION> taken_;
 };
 
-} // namespace ekzip::engine
+} // namespace ekzip::packing

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-namespace ekzip::engine {
+namespace ekzip::packing {
 
 namespace {
 
@@ -77,4 +77,4 @@ bool WorkBlock::TryFit(uint32_t piece, uint32_t piece_limit) {
     return true;
 }
 
-} // namespace ekzip::engine
+} // namespace ekzip::packing

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-namespace ekzip::engine {
+namespace ekzip::packing {
 
 // The output area for an input area of input_size bytes: input_size * 1.001
 // + 8 in double precision, truncated. Enough for deflate's stream of all but
@@ -51,4 +51,4 @@ private:
     uint32_t output_size_ = 0; // u
 };
 
-} // namespace ekzip::engine
+} // namespace ekzip::packing

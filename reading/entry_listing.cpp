@@ -9,7 +9,7 @@
 #include <cstring>
 #include <string>
 
-namespace ekzip::format {
+namespace ekzip::reading {
 
 namespace {
 
@@ -21,10 +21,10 @@ void CopyNameField(char (&field)[260], const std::string& text) {
     field[count] = '\0';
 }
 
-CekZipFileAttribute MakeRecord(const std::string& base, const EntryHeader& header) {
+CekZipFileAttribute MakeRecord(const std::string& base, const format::EntryHeader& header) {
     CekZipFileAttribute record;
     std::memset(&record, 0, sizeof record);
-    PathParts parts = SplitEntryName(base);
+    format::PathParts parts = format::SplitEntryName(base);
     CopyNameField(record.FileName, parts.name + parts.extension);
     CopyNameField(record.EntryName, base);
     record.Length = header.length;
@@ -42,24 +42,24 @@ void ReportDamage(const std::string& entry_name, const std::string& reason, int 
     event.path = entry_name.c_str();
     event.cause = cause;
     event.reason = reason.c_str();
-    ReportEvent(event);
+    framework::ReportEvent(event);
 }
 
 } // namespace
 
 void WalkEntryHeaders(const std::string& archive_path, const HeaderVisit& visit) {
-    const uint64_t archive_size = ArchiveSize(archive_path);
-    ArchiveReader reader(archive_path);
-    EntryHeader header;
-    HeaderRead read;
-    while ((read = reader.ReadEntryHeader(header)) == HeaderRead::kEntry) {
+    const uint64_t archive_size = format::ArchiveSize(archive_path);
+    format::ArchiveReader reader(archive_path);
+    format::EntryHeader header;
+    format::HeaderRead read;
+    while ((read = reader.ReadEntryHeader(header)) == format::HeaderRead::kEntry) {
         const uint64_t left =
             archive_size > reader.Position() ? archive_size - reader.Position() : 0;
         const bool whole = header.compressed_length <= left;
-        visit(header, SplitChunkNameView(header.name), whole);
+        visit(header, format::SplitChunkNameView(header.name), whole);
         if (!whole) {
             // Every later read would meet the end of the file.
-            ReportDamage(header.name, DescribePayloadCutShort(header, left));
+            ReportDamage(header.name, format::DescribePayloadCutShort(header, left));
             return;
         }
         // A sound header has both numbers 0 or neither, so this skips what
@@ -69,16 +69,17 @@ void WalkEntryHeaders(const std::string& archive_path, const HeaderVisit& visit)
             break;
     }
     // The walk ends at damage, as every reader's does, and tells it.
-    if (read == HeaderRead::kReadError)
-        ReportDamage(header.name, kReadError, reader.ReadError()->cause);
-    else if (read == HeaderRead::kDamaged || read == HeaderRead::kCutShort)
-        ReportDamage(header.name, DescribeHeaderFailure(read, header, reader));
+    if (read == format::HeaderRead::kReadError)
+        ReportDamage(header.name, format::kReadError, reader.ReadError()->cause);
+    else if (read == format::HeaderRead::kDamaged || read == format::HeaderRead::kCutShort)
+        ReportDamage(header.name, format::DescribeHeaderFailure(read, header, reader));
 }
 
 int ListArchive(const std::string& archive_path,
                 const std::function<void(CekZipFileAttribute&)>& add) {
     int count = 0;
-    WalkEntryHeaders(archive_path, [&](const EntryHeader& header, const ChunkRefView& chunk, bool) {
+    WalkEntryHeaders(archive_path, [&](const format::EntryHeader& header,
+                                       const format::ChunkRefView& chunk, bool) {
         if (chunk.index != 0)
             return;
         CekZipFileAttribute record = MakeRecord(std::string(chunk.base), header);
@@ -88,4 +89,4 @@ int ListArchive(const std::string& archive_path,
     return count;
 }
 
-} // namespace ekzip::format
+} // namespace ekzip::reading

@@ -9,7 +9,7 @@
 #include <functional>
 #include <string>
 
-namespace ekzip::format {
+namespace ekzip::reading {
 
 // Hands every entry's header and its chunk reference to visit, in archive
 // order, reading headers only and skipping payloads; whole is false for an
@@ -18,7 +18,8 @@ namespace ekzip::format {
 // walk and is reported as an event. An archive that cannot be opened has no
 // entries.
 // The chunk reference views the header's name.
-using HeaderVisit = std::function<void(const EntryHeader&, const ChunkRefView&, bool whole)>;
+using HeaderVisit =
+    std::function<void(const format::EntryHeader&, const format::ChunkRefView&, bool whole)>;
 void WalkEntryHeaders(const std::string& archive_path, const HeaderVisit& visit);
 
 // Hands the record of every stored file, in archive order, to add; returns
@@ -28,4 +29,4 @@ void WalkEntryHeaders(const std::string& archive_path, const HeaderVisit& visit)
 int ListArchive(const std::string& archive_path,
                 const std::function<void(CekZipFileAttribute&)>& add);
 
-} // namespace ekzip::format
+} // namespace ekzip::reading

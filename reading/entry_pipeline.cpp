@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-namespace ekzip::format {
+namespace ekzip::reading {
 
 namespace {
 
@@ -24,7 +24,7 @@ constexpr size_t kBatchEntries = 256;
 // A batch of several entries stays within this weight, and one entry alone
 // reads at most kWholePayloadLimit, so each worker's read buffer stays
 // within it too.
-constexpr size_t kMaxBatchWeight = kWholePayloadLimit;
+constexpr size_t kMaxBatchWeight = format::kWholePayloadLimit;
 // Work in flight at most: the batches' weights and their headers. Inflated
 // bytes kept for the taker are real memory, payloads still to read are not,
 // so a walk that keeps bytes holds less in flight, and one that keeps none
@@ -48,18 +48,18 @@ constexpr size_t kSpareBatches = 32;
 constexpr size_t kSpareNameRoom = 256;
 
 struct WalkedEntry {
-    EntryHeader header;
+    format::EntryHeader header;
     uint64_t remaining = 0;  // the archive's bytes after the header
     uint64_t payload_at = 0; // where the payload starts in the archive
     bool inflate = false;    // false: the outcome was settled when it was read
-    InflateOutcome outcome;
+    format::InflateOutcome outcome;
     size_t bytes_at = 0; // its inflated bytes within the batch's bytes
     size_t bytes_count = 0;
 
     // Readies the entry whose header was just read into it.
     void Start() {
         inflate = false;
-        outcome = InflateOutcome();
+        outcome = format::InflateOutcome();
         bytes_at = 0;
         bytes_count = 0;
     }
@@ -88,25 +88,25 @@ struct Batch {
 };
 
 struct WorkerBuffers {
-    InflateBuffer payloads;
-    InflateBuffer inflated;
+    format::InflateBuffer payloads;
+    format::InflateBuffer inflated;
 };
 
-void InflateOne(WalkedEntry& entry, const unsigned char* payload, InflateBuffer& inflated,
+void InflateOne(WalkedEntry& entry, const unsigned char* payload, format::InflateBuffer& inflated,
                 std::vector<unsigned char>& bytes, bool keep_bytes) {
     const size_t start = bytes.size();
     try {
-        entry.outcome = InflatePayload(payload, entry.header, inflated,
-                                       [&](const unsigned char* block, size_t count) {
-                                           if (keep_bytes)
-                                               bytes.insert(bytes.end(), block, block + count);
-                                           return true;
-                                       });
+        entry.outcome = format::InflatePayload(
+            payload, entry.header, inflated, [&](const unsigned char* block, size_t count) {
+                if (keep_bytes)
+                    bytes.insert(bytes.end(), block, block + count);
+                return true;
+            });
     } catch (const std::bad_alloc&) {
-        entry.outcome = InflateOutcome();
-        entry.outcome.status = InflateStatus::kNoMemory;
+        entry.outcome = format::InflateOutcome();
+        entry.outcome.status = format::InflateStatus::kNoMemory;
     }
-    if (entry.outcome.status != InflateStatus::kExact)
+    if (entry.outcome.status != format::InflateStatus::kExact)
         bytes.resize(start);
     entry.bytes_at = start;
     entry.bytes_count = bytes.size() - start;
@@ -121,7 +121,7 @@ void NoteBatch(Batch& batch) {
 // A worker's part: reads the batch's span at once and inflates each payload
 // in it. Without room for the span, each payload is read alone, so that an
 // entry lacks memory exactly when one thread would lack it.
-void InflateBatch(Batch& batch, WorkerBuffers& buffers, const ArchiveReader& reader,
+void InflateBatch(Batch& batch, WorkerBuffers& buffers, const format::ArchiveReader& reader,
                   bool keep_bytes) {
     if (!batch.Inflates())
         return;
@@ -140,13 +140,13 @@ void InflateBatch(Batch& batch, WorkerBuffers& buffers, const ArchiveReader& rea
             if (offset + length <= span_read)
                 payload = buffers.payloads.data() + offset;
         } else if (!buffers.payloads.Reserve(length)) {
-            entry.outcome.status = InflateStatus::kNoMemory;
+            entry.outcome.status = format::InflateStatus::kNoMemory;
             continue;
         } else if (reader.ReadAt(entry.payload_at, buffers.payloads.data(), length) == length) {
             payload = buffers.payloads.data();
         }
         if (!payload) {
-            entry.outcome = PayloadShortfall(reader); // a read failed, or the file shrank
+            entry.outcome = format::PayloadShortfall(reader); // a read failed, or the file shrank
             continue;
         }
         InflateOne(entry, payload, buffers.inflated, batch.bytes, keep_bytes);
@@ -156,19 +156,19 @@ void InflateBatch(Batch& batch, WorkerBuffers& buffers, const ArchiveReader& rea
 // Settles what the header alone settles: a payload that runs past the end
 // of the archive (reading ends), or one that cannot inflate to its length.
 // Otherwise the payload is left to a worker and passed over here.
-void SettleOrPass(ArchiveReader& reader, WalkedEntry& entry, bool& ends) {
-    const EntryHeader& header = entry.header;
+void SettleOrPass(format::ArchiveReader& reader, WalkedEntry& entry, bool& ends) {
+    const format::EntryHeader& header = entry.header;
     if (header.length == 0)
         return;
-    switch (CheckPayloadBacking(header.length, header.compressed_length, entry.remaining)) {
-    case PayloadBacking::kPayloadCutShort:
-        entry.outcome.status = InflateStatus::kCutShort;
+    switch (format::CheckPayloadBacking(header.length, header.compressed_length, entry.remaining)) {
+    case format::PayloadBacking::kPayloadCutShort:
+        entry.outcome.status = format::InflateStatus::kCutShort;
         ends = true;
         return;
-    case PayloadBacking::kLengthTooLarge:
-        entry.outcome.status = InflateStatus::kUnbacked;
+    case format::PayloadBacking::kLengthTooLarge:
+        entry.outcome.status = format::InflateStatus::kUnbacked;
         break;
-    case PayloadBacking::kBacked:
+    case format::PayloadBacking::kBacked:
         entry.inflate = true;
         break;
     }
@@ -222,10 +222,10 @@ bool AddToBatch(Batch& batch, WalkedEntry& entry, bool keep_bytes) {
 
 } // namespace
 
-HeaderRead ReadEntriesInOrder(ArchiveReader& reader, const EntryWalk& walk, EntryTaker& taker,
-                              EntryHeader& header) {
+format::HeaderRead ReadEntriesInOrder(format::ArchiveReader& reader, const EntryWalk& walk,
+                                      EntryTaker& taker, format::EntryHeader& header) {
     const bool keep_bytes = walk.keep_bytes;
-    using Pipeline = platform::OrderedPipeline<Batch, WorkerBuffers>;
+    using Pipeline = base::OrderedPipeline<Batch, WorkerBuffers>;
     auto work = [&reader, keep_bytes](Batch& batch, WorkerBuffers& buffers) {
         InflateBatch(batch, buffers, reader, keep_bytes);
         NoteBatch(batch);
@@ -291,16 +291,16 @@ HeaderRead ReadEntriesInOrder(ArchiveReader& reader, const EntryWalk& walk, Entr
         }
     };
 
-    HeaderRead read;
+    format::HeaderRead read;
     // Each header is read into the entry that the batch takes, its name
     // copied once, into room that an earlier batch left.
     WalkedEntry entry;
-    while ((read = reader.ReadEntryHeader(entry.header)) == HeaderRead::kEntry) {
+    while ((read = reader.ReadEntryHeader(entry.header)) == format::HeaderRead::kEntry) {
         entry.Start();
-        const EntryHeader& walked = entry.header; // until the batch takes it
+        const format::EntryHeader& walked = entry.header; // until the batch takes it
         entry.remaining = reader.Remaining();
         entry.payload_at = reader.Position();
-        if (walked.length != 0 && !FitsInMemory(walked)) {
+        if (walked.length != 0 && !format::FitsInMemory(walked)) {
             // Read in place, in its turn: what is in flight goes first.
             hand_over();
             pipeline.Finish(deliver);
@@ -324,9 +324,9 @@ HeaderRead ReadEntriesInOrder(ArchiveReader& reader, const EntryWalk& walk, Entr
     }
     hand_over();
     pipeline.Finish(deliver);
-    if (read != HeaderRead::kEntry)
+    if (read != format::HeaderRead::kEntry)
         header = std::move(entry.header);
-    return go_on ? read : HeaderRead::kEntry;
+    return go_on ? read : format::HeaderRead::kEntry;
 }
 
-} // namespace ekzip::format
+} // namespace ekzip::reading

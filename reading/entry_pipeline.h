@@ -13,7 +13,7 @@
 #include <cstdint>
 #include <memory>
 
-namespace ekzip::format {
+namespace ekzip::reading {
 
 // What a taker makes of entries from their headers alone. The walk has the
 // notes made on its workers, a run of consecutive entries at a time, so
@@ -22,7 +22,7 @@ class EntryNotes {
 public:
     virtual ~EntryNotes() = default;
     // Notes the next entry of the run.
-    virtual void Add(const EntryHeader& header) = 0;
+    virtual void Add(const format::EntryHeader& header) = 0;
     // Forgets every entry noted, keeping the room, for another run.
     virtual void Clear() = 0;
 };
@@ -41,12 +41,12 @@ public:
     // the outcome is exact and the walk keeps bytes; remaining is the
     // archive's bytes after the entry's header. notes are those of the
     // entry's run (null without notes), in which note is its place.
-    virtual bool TakeSettled(const EntryHeader& header, uint64_t remaining,
-                             const InflateOutcome& outcome, const unsigned char* bytes,
+    virtual bool TakeSettled(const format::EntryHeader& header, uint64_t remaining,
+                             const format::InflateOutcome& outcome, const unsigned char* bytes,
                              size_t count, const EntryNotes* notes, size_t note) = 0;
     // An entry too large to be held whole, taken in its turn after all
     // before it: its payload comes next from reader.
-    virtual bool TakeInPlace(ArchiveReader& reader, const EntryHeader& header,
+    virtual bool TakeInPlace(format::ArchiveReader& reader, const format::EntryHeader& header,
                              uint64_t remaining) = 0;
 };
 
@@ -54,7 +54,7 @@ struct EntryWalk {
     unsigned threads = 1; // in all, the calling thread counted
     // The run's workers, shared with its other stages, in place of threads
     // of the walk's own; null: the walk has its own.
-    platform::WorkerPool* workers = nullptr;
+    base::WorkerPool* workers = nullptr;
     uint64_t archive_end = 0; // the walk stops after an entry that ends here
     bool keep_bytes = false;  // whether the taker wants the inflated bytes
 };
@@ -63,7 +63,7 @@ struct EntryWalk {
 // ended: kEntry when it ended after an entry (the end of the archive, or a
 // taker that cannot go on), else the header read that ended it, which
 // header then holds.
-HeaderRead ReadEntriesInOrder(ArchiveReader& reader, const EntryWalk& walk, EntryTaker& taker,
-                              EntryHeader& header);
+format::HeaderRead ReadEntriesInOrder(format::ArchiveReader& reader, const EntryWalk& walk,
+                                      EntryTaker& taker, format::EntryHeader& header);
 
-} // namespace ekzip::format
+} // namespace ekzip::reading

@@ -47,7 +47,7 @@ struct EntryFacts {
 };
 
 // The facts of a run of entries, with the keys of their places.
-class EntryFactsNotes : public format::EntryNotes {
+class EntryFactsNotes : public reading::EntryNotes {
 public:
     void Add(const EntryHeader& header) override {
         const format::ChunkRefView chunk = format::SplitChunkNameView(header.name);
@@ -189,17 +189,17 @@ void VerifySerially(format::ArchiveReader& reader, VerifyReport& report) {
 }
 
 // Hands each entry, in archive order, to the judge.
-class JudgingTaker : public format::EntryTaker {
+class JudgingTaker : public reading::EntryTaker {
 public:
     explicit JudgingTaker(EntryJudge& judge) : judge_(judge) {}
 
-    std::unique_ptr<format::EntryNotes> NewNotes() const override {
+    std::unique_ptr<reading::EntryNotes> NewNotes() const override {
         return std::make_unique<EntryFactsNotes>();
     }
 
     bool TakeSettled(const EntryHeader& header, uint64_t remaining,
                      const format::InflateOutcome& outcome, const unsigned char*, size_t,
-                     const format::EntryNotes* notes, size_t note) override {
+                     const reading::EntryNotes* notes, size_t note) override {
         const auto& facts = static_cast<const EntryFactsNotes&>(*notes);
         if (note == 0)
             for (size_t ahead = 0; ahead < kPrefetchAhead; ++ahead)
@@ -227,13 +227,13 @@ private:
 void VerifyInParallel(format::ArchiveReader& reader, VerifyReport& report, unsigned threads) {
     EntryJudge judge(report);
     JudgingTaker taker(judge);
-    format::EntryWalk walk;
+    reading::EntryWalk walk;
     // The calling thread, which walks the headers and judges every entry,
     // is one of the threads asked for.
     walk.threads = threads;
     walk.archive_end = reader.Length();
     EntryHeader header;
-    format::HeaderRead read = format::ReadEntriesInOrder(reader, walk, taker, header);
+    format::HeaderRead read = reading::ReadEntriesInOrder(reader, walk, taker, header);
     if (read != format::HeaderRead::kEntry)
         AddHeaderProblem(report, read, header, reader);
 }

@@ -9,7 +9,7 @@
 
 #include <utility>
 
-namespace ekzip::engine {
+namespace ekzip::unpacking {
 
 using format::InflateStatus;
 
@@ -21,10 +21,10 @@ EntryRestorer::EntryRestorer(RestoreSettings settings, int& errors, CStringList&
             *settings_.workers, settings_.keep,
             [this](const std::string& path, const RestoreFailure& failure) {
                 ++errors_;
-                ReportNotRestored(settings_.boxes, path, failure.cause, failure.reason, true,
-                                  settings_.summary);
+                framework::ReportNotRestored(settings_.boxes, path, failure.cause, failure.reason,
+                                             true, settings_.summary);
             },
-            ReportRestoredNote);
+            framework::ReportRestoredNote);
     }
 }
 
@@ -109,7 +109,7 @@ bool EntryRestorer::TakeWith(const format::EntryHeader& header, const std::funct
     if (outcome.status != InflateStatus::kExact && placed)
         PayloadFailed(outcome, step, chunk, into_file);
     if (outcome.status == InflateStatus::kReadError) // the walk ends here: tell why
-        ReportDamage(header.name, format::kReadError, outcome.read_error.cause);
+        framework::ReportDamage(header.name, format::kReadError, outcome.read_error.cause);
     if (step == Step::kStartsFile && !chunk.chunked)
         FinishFile(); // a plain entry is its whole file
     return !format::EndsReading(outcome.status);
@@ -178,7 +178,7 @@ void EntryRestorer::RefuseChunk(Step step, const format::ChunkRef& chunk) {
     if (step == Step::kBreaksFile)
         GiveUpFile(output_path_, 0, reason, false);
     else
-        ReportNotRestored(settings_.boxes, chunk.base, 0, reason, false);
+        framework::ReportNotRestored(settings_.boxes, chunk.base, 0, reason, false);
 }
 
 format::InflateOutcome EntryRestorer::ReadPayload(format::ArchiveReader& reader,
@@ -199,7 +199,7 @@ void EntryRestorer::PayloadFailed(const format::InflateOutcome& outcome, Step st
         CString text;
         text.Format("Unzip file %s error: Could not allocate memory to read full file.",
                     chunk.base.c_str());
-        ShowIfAllowed(settings_.boxes, text);
+        framework::ShowIfAllowed(settings_.boxes, text);
     }
     const int cause = status == InflateStatus::kReadError ? outcome.read_error.cause : 0;
     if (status == InflateStatus::kSinkRefused)
@@ -207,7 +207,8 @@ void EntryRestorer::PayloadFailed(const format::InflateOutcome& outcome, Step st
     else if (into_file || step == Step::kContinues)
         GiveUpFile(path, cause, format::PayloadFailureText(status), false);
     else
-        ReportNotRestored(settings_.boxes, path, cause, format::PayloadFailureText(status), false);
+        framework::ReportNotRestored(settings_.boxes, path, cause,
+                                     format::PayloadFailureText(status), false);
 }
 
 void EntryRestorer::EndAtDamage(const format::EntryHeader& header, format::HeaderRead read,
@@ -215,9 +216,9 @@ void EntryRestorer::EndAtDamage(const format::EntryHeader& header, format::Heade
     DrainWriters();
     ++errors_;
     if (read == format::HeaderRead::kReadError)
-        ReportDamage(header.name, format::kReadError, reader.ReadError()->cause);
+        framework::ReportDamage(header.name, format::kReadError, reader.ReadError()->cause);
     else
-        ReportDamage(header.name, format::DescribeHeaderFailure(read, header, reader));
+        framework::ReportDamage(header.name, format::DescribeHeaderFailure(read, header, reader));
     if (output_.IsOpen())
         GiveUpFile(output_path_, 0,
                    read == format::HeaderRead::kReadError
@@ -237,19 +238,20 @@ void EntryRestorer::GiveUpFile(const std::string& path, int cause, const std::st
                                bool show_message) {
     output_.GiveUp();
     sequence_.GiveUpFile();
-    ReportNotRestored(settings_.boxes, path, cause, reason, show_message, settings_.summary);
+    framework::ReportNotRestored(settings_.boxes, path, cause, reason, show_message,
+                                 settings_.summary);
 }
 
 void EntryRestorer::FinishFile() {
     if (!output_.IsOpen())
         return;
     if (output_.Commit()) {
-        ReportRestoredNote(output_path_, output_.note());
+        framework::ReportRestoredNote(output_path_, output_.note());
         return;
     }
     ++errors_;
-    ReportNotRestored(settings_.boxes, output_path_, output_.failure().cause,
-                      output_.failure().reason, true, settings_.summary);
+    framework::ReportNotRestored(settings_.boxes, output_path_, output_.failure().cause,
+                                 output_.failure().reason, true, settings_.summary);
 }
 
-} // namespace ekzip::engine
+} // namespace ekzip::unpacking

@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-namespace ekzip::engine {
+namespace ekzip::unpacking {
 
 struct RestoreSettings {
     std::string target; // the target folder, without a trailing separator
@@ -29,13 +29,13 @@ struct RestoreSettings {
     bool relative_paths = false;
     std::vector<platform::FileId> keep; // files never to write (the archive)
     // The run's workers, when it has some: whole files are written on them.
-    platform::WorkerPool* workers = nullptr;
+    base::WorkerPool* workers = nullptr;
     // Whether the caller wants the stored file (entry base, output path)
     // restored; one it does not want is passed over, chunks and all.
     std::function<bool(const std::string&, const std::string&)> wanted;
     // Where the files not restored are gathered for the user, for one box at
     // the end of the run; null shows a box for each.
-    NotRestoredSummary* summary = nullptr;
+    framework::NotRestoredSummary* summary = nullptr;
 };
 
 class EntryRestorer {
@@ -124,4 +124,4 @@ private:
     uint64_t bytes_taken_ = 0;
 };
 
-} // namespace ekzip::engine
+} // namespace ekzip::unpacking

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <string_view>
 
-namespace ekzip::engine {
+namespace ekzip::unpacking {
 
 namespace {
 
@@ -58,7 +58,7 @@ std::string_view PathKey(const std::string& path, std::string& folded) {
 // only makes their files wait for each other.
 uintptr_t LaneOf(const platform::OpenFolder& folder) {
     const uintptr_t lane = std::hash<std::string>()(PathKey(folder.path()));
-    return lane == platform::OrderedPipeline<WriteJob>::kNoLane ? 1 : lane;
+    return lane == base::OrderedPipeline<WriteJob>::kNoLane ? 1 : lane;
 }
 
 void WriteAll(WriteJob& job, const std::vector<platform::FileId>& keep) {
@@ -76,16 +76,16 @@ void WriteAll(WriteJob& job, const std::vector<platform::FileId>& keep) {
 } // namespace
 
 struct FileWriters::Workers {
-    platform::OrderedPipeline<WriteJob> pipeline;
+    base::OrderedPipeline<WriteJob> pipeline;
     std::function<void(WriteJob&)> deliver;
     WriteJob gathering; // the files of one folder not yet handed over
     std::vector<std::vector<unsigned char>> spare;
 };
 
-FileWriters::FileWriters(platform::WorkerPool& workers, const std::vector<platform::FileId>& keep,
+FileWriters::FileWriters(base::WorkerPool& workers, const std::vector<platform::FileId>& keep,
                          Failed failed, Noted noted)
     : keep_(keep), failed_(std::move(failed)), noted_(std::move(noted)) {
-    auto write = [this](WriteJob& job, platform::NoWorkerState&) { WriteAll(job, keep_); };
+    auto write = [this](WriteJob& job, base::NoWorkerState&) { WriteAll(job, keep_); };
     auto deliver = [this](WriteJob& job) {
         for (const WrittenFile& file : job.files)
             Delivered(file.path, file.restored, file.failure, file.note);
@@ -166,4 +166,4 @@ void FileWriters::Delivered(const std::string& path, bool restored, const Restor
         noted_(path, note);
 }
 
-} // namespace ekzip::engine
+} // namespace ekzip::unpacking

@@ -17,7 +17,7 @@
 #include <unordered_set>
 #include <vector>
 
-namespace ekzip::engine {
+namespace ekzip::unpacking {
 
 class FileWriters {
 public:
@@ -28,8 +28,8 @@ public:
     // that could not be restored, noted of each restored file with a note
     // (RestoredFile::note()), on the calling thread, in order. The files are
     // written on workers's threads, which must have some.
-    FileWriters(platform::WorkerPool& workers, const std::vector<platform::FileId>& keep,
-                Failed failed, Noted noted);
+    FileWriters(base::WorkerPool& workers, const std::vector<platform::FileId>& keep, Failed failed,
+                Noted noted);
     ~FileWriters();
 
     // Whether a file in flight stands at path or at one of its folders, so
@@ -65,4 +65,4 @@ private:
     std::unique_ptr<Workers> workers_;
 };
 
-} // namespace ekzip::engine
+} // namespace ekzip::unpacking

@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <vector>
 
-namespace ekzip::engine {
+namespace ekzip::unpacking {
 
 namespace {
 
@@ -81,4 +81,4 @@ OutputPlace MapEntryToOutput(const std::string& target, const std::string& entry
     return place;
 }
 
-} // namespace ekzip::engine
+} // namespace ekzip::unpacking

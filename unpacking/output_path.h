@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-namespace ekzip::engine {
+namespace ekzip::unpacking {
 
 struct OutputPlace {
     bool inside = false;           // false: nothing may be made for the entry
@@ -39,4 +39,4 @@ std::string JoinPath(const std::string& a, const std::string& b);
 // where the system has one, so that "/" does not turn into the empty path.
 std::string TrimTrailingSeparators(std::string path);
 
-} // namespace ekzip::engine
+} // namespace ekzip::unpacking

@@ -2,7 +2,7 @@
 
 #include "reading/entry_pipeline.h"
 
-namespace ekzip::engine {
+namespace ekzip::unpacking {
 
 namespace {
 
@@ -11,7 +11,7 @@ namespace {
 constexpr size_t kBytesInFlight = 24u << 20;
 
 // Hands each entry, in archive order, to the restorer.
-class RestoringTaker : public format::EntryTaker {
+class RestoringTaker : public reading::EntryTaker {
 public:
     RestoringTaker(const format::ArchiveReader& reader, EntryRestorer& restorer,
                    const std::function<void()>& after_entry)
@@ -19,7 +19,7 @@ public:
 
     bool TakeSettled(const format::EntryHeader& header, uint64_t remaining,
                      const format::InflateOutcome& outcome, const unsigned char* bytes,
-                     size_t count, const format::EntryNotes*, size_t) override {
+                     size_t count, const reading::EntryNotes*, size_t) override {
         // A worker short of memory for the whole entry wrote nothing of it:
         // this thread reads it again from the archive as one thread would,
         // with its own buffers, so that it fails only where one thread would.
@@ -45,20 +45,20 @@ private:
 
 } // namespace
 
-std::unique_ptr<platform::WorkerPool> RestoreWorkers(unsigned threads) {
-    return std::make_unique<platform::WorkerPool>(threads, kBytesInFlight);
+std::unique_ptr<base::WorkerPool> RestoreWorkers(unsigned threads) {
+    return std::make_unique<base::WorkerPool>(threads, kBytesInFlight);
 }
 
 format::HeaderRead RestoreInParallel(format::ArchiveReader& reader, uint64_t archive_size,
-                                     EntryRestorer& restorer, platform::WorkerPool& workers,
+                                     EntryRestorer& restorer, base::WorkerPool& workers,
                                      format::EntryHeader& header,
                                      const std::function<void()>& after_entry) {
     RestoringTaker taker(reader, restorer, after_entry);
-    format::EntryWalk walk;
+    reading::EntryWalk walk;
     walk.workers = &workers;
     walk.archive_end = archive_size;
     walk.keep_bytes = true;
-    return format::ReadEntriesInOrder(reader, walk, taker, header);
+    return reading::ReadEntriesInOrder(reader, walk, taker, header);
 }
 
-} // namespace ekzip::engine
+} // namespace ekzip::unpacking

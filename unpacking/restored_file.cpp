@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <utility>
 
-namespace ekzip::engine {
+namespace ekzip::unpacking {
 
 bool RestoredFile::Fail(int cause, const char* reason) {
     failure_.cause = cause;
@@ -89,4 +89,4 @@ void RestoredFile::GiveUp() {
     folder_.reset();
 }
 
-} // namespace ekzip::engine
+} // namespace ekzip::unpacking

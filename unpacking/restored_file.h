@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-namespace ekzip::engine {
+namespace ekzip::unpacking {
 
 // Why a restore failed: the file-error cause code (0 when none applies) and
 // a few words.
@@ -63,4 +63,4 @@ private:
     RestoreFailure failure_;
 };
 
-} // namespace ekzip::engine
+} // namespace ekzip::unpacking

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-namespace ekzip::engine {
+namespace ekzip::unpacking {
 
 namespace {
 
@@ -100,4 +100,4 @@ TargetFolders::Found TargetFolders::Open(const OutputPlace& place, bool create) 
     return found;
 }
 
-} // namespace ekzip::engine
+} // namespace ekzip::unpacking

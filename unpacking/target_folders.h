@@ -14,7 +14,7 @@
 #include <string>
 #include <unordered_map>
 
-namespace ekzip::engine {
+namespace ekzip::unpacking {
 
 class TargetFolders {
 public:
@@ -39,4 +39,4 @@ private:
     std::unordered_map<std::string, Folder> open_;
 };
 
-} // namespace ekzip::engine
+} // namespace ekzip::unpacking

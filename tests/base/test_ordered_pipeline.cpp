@@ -16,8 +16,8 @@
 
 namespace {
 
-using ekzip::platform::OrderedPipeline;
-using ekzip::platform::WorkerPool;
+using ekzip::base::OrderedPipeline;
+using ekzip::base::WorkerPool;
 
 struct Job {
     int index = 0;
@@ -27,7 +27,7 @@ struct Job {
 
 // Later jobs finish first (they sleep less), so order can only come from
 // the pipeline.
-void SlowerWhenEarlier(Job& job, ekzip::platform::NoWorkerState&) {
+void SlowerWhenEarlier(Job& job, ekzip::base::NoWorkerState&) {
     std::this_thread::sleep_for(std::chrono::microseconds(200 * (job.index % 7)));
     job.result = job.index * 3;
 }
@@ -80,7 +80,7 @@ TEST(OrderedPipeline, BytesInFlightStayWithinTheCapAndALargerJobRunsAlone) {
     std::atomic<size_t> in_flight{0};
     std::atomic<size_t> most{0};
     std::atomic<size_t> beside_large{SIZE_MAX};
-    auto work = [&](Job& job, ekzip::platform::NoWorkerState&) {
+    auto work = [&](Job& job, ekzip::base::NoWorkerState&) {
         size_t now = in_flight += job.bytes;
         if (job.bytes > 100)
             beside_large = now - job.bytes;
@@ -103,7 +103,7 @@ TEST(OrderedPipeline, BytesInFlightStayWithinTheCapAndALargerJobRunsAlone) {
 }
 
 TEST(OrderedPipeline, AJobThatThrowsIsRethrownInItsTurn) {
-    OrderedPipeline<Job> pipeline(4, 1000, [](Job& job, ekzip::platform::NoWorkerState&) {
+    OrderedPipeline<Job> pipeline(4, 1000, [](Job& job, ekzip::base::NoWorkerState&) {
         if (job.index == 5)
             throw std::runtime_error("job 5 failed");
         job.result = 1;
@@ -130,7 +130,7 @@ TEST(OrderedPipeline, FinishedJobsCountOnlyWhatTheyStillHold) {
     int finished_later = 0;
     int seen_by_first = -1;
     bool first_started = false;
-    auto work = [&](Job& job, ekzip::platform::NoWorkerState&) {
+    auto work = [&](Job& job, ekzip::base::NoWorkerState&) {
         std::unique_lock<std::mutex> lock(mutex);
         if (job.index == 0) {
             first_started = true;
@@ -193,7 +193,7 @@ TEST(OrderedPipeline, JobsOfOneLaneRunOneAtATime) {
     WorkerPool pool(8, 1000);
     OrderedPipeline<Job> pipeline(
         pool,
-        [&](Job& job, ekzip::platform::NoWorkerState&) {
+        [&](Job& job, ekzip::base::NoWorkerState&) {
             const int lane = job.index % kLanes + 1;
             if (running[lane]++ != 0)
                 ++overlaps;
@@ -231,7 +231,7 @@ TEST(OrderedPipeline, StagesOnOnePoolShareItsThreads) {
         };
         WorkerPool pool(threads, 100);
         std::vector<int> written;
-        OrderedPipeline<Job> second(pool, [&](Job& job, ekzip::platform::NoWorkerState&) {
+        OrderedPipeline<Job> second(pool, [&](Job& job, ekzip::base::NoWorkerState&) {
             note_thread();
             std::this_thread::sleep_for(std::chrono::microseconds(100 * (job.index % 3)));
             job.result = job.index + 1;
@@ -241,7 +241,7 @@ TEST(OrderedPipeline, StagesOnOnePoolShareItsThreads) {
             written.push_back(job.index);
         };
         std::vector<int> made;
-        OrderedPipeline<Job> first(pool, [&](Job& job, ekzip::platform::NoWorkerState&) {
+        OrderedPipeline<Job> first(pool, [&](Job& job, ekzip::base::NoWorkerState&) {
             note_thread();
             std::this_thread::sleep_for(std::chrono::microseconds(100 * (job.index % 4)));
             job.result = job.index * 3;

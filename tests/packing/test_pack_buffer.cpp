@@ -8,8 +8,8 @@
 
 namespace {
 
-using ekzip::engine::PackBuffer;
-using ekzip::engine::SpareBuffers;
+using ekzip::packing::PackBuffer;
+using ekzip::packing::SpareBuffers;
 
 constexpr size_t KiB = 1024;
 

@@ -432,11 +432,11 @@ TEST(ArchiveWriter, StoresWhatAChangingFileYieldsAndNoMore) {
             std::string content = RandomBytes(c.yields, 3);
             ScriptedSource source(c.length, content);
             CMemFile archive;
-            ekzip::engine::ArchiveWriter writer(archive, 1, c.length, threads, false, false,
-                                                [] { return CString(); });
+            ekzip::packing::ArchiveWriter writer(archive, 1, c.length, threads, false, false,
+                                                 [] { return CString(); });
             ASSERT_EQ(writer.StoreFile(source, "s.bin", "s.bin"),
-                      ekzip::engine::ArchiveWriter::Stored::kStored);
-            ASSERT_EQ(writer.Finish(), ekzip::engine::ArchiveWriter::Stored::kStored);
+                      ekzip::packing::ArchiveWriter::Stored::kStored);
+            ASSERT_EQ(writer.Finish(), ekzip::packing::ArchiveWriter::Stored::kStored);
 
             size_t size = static_cast<size_t>(archive.GetLength());
             BYTE* bytes = archive.Detach();

@@ -16,8 +16,8 @@
 #include <cstdint>
 #include <filesystem>
 
-using ekzip::engine::OutputAreaSize;
-using ekzip::engine::WorkBlock;
+using ekzip::packing::OutputAreaSize;
+using ekzip::packing::WorkBlock;
 using namespace ekzip::testing;
 
 namespace {

@@ -152,7 +152,7 @@ TEST_F(UnzipReplacedFile, AFolderThatTookTheNameMeanwhileStays) {
     ekzip::platform::FileError error;
     auto folder = std::make_shared<ekzip::platform::OpenFolder>(
         ekzip::platform::OpenTargetFolder(out, error));
-    ekzip::engine::RestoredFile file;
+    ekzip::unpacking::RestoredFile file;
     ASSERT_TRUE(file.Begin(folder, "x.txt", {}));
     ASSERT_TRUE(file.Write("new", 3));
     fs::remove(out + Native("/x.txt"));

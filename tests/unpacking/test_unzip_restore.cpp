@@ -162,7 +162,7 @@ TEST_F(UnzipRestore, AnInterruptedRestoreLeavesNothingOfItsOwn) {
         SCOPED_TRACE(name);
         {
             ekzip::testing::StoppedRun stopped;
-            ekzip::engine::RestoredFile file;
+            ekzip::unpacking::RestoredFile file;
             ASSERT_TRUE(file.Begin(OutFolder(), name, {}));
             ASSERT_TRUE(file.Write("partial", 7));
             // A new file may have no name to remove at all (an unnamed file).
@@ -172,7 +172,7 @@ TEST_F(UnzipRestore, AnInterruptedRestoreLeavesNothingOfItsOwn) {
             }
             EXPECT_FALSE(file.Commit()); // and it never takes its name
             // Nothing more is made while the program ends.
-            ekzip::engine::RestoredFile next;
+            ekzip::unpacking::RestoredFile next;
             EXPECT_FALSE(next.Begin(OutFolder(), "next.txt", {}));
             // Windows takes a file that is still open away when it closes.
             if (kPosix) {
@@ -188,15 +188,15 @@ TEST_F(UnzipRestore, AnInterruptedRestoreLeavesNothingOfItsOwn) {
 // and none that was finished or that stood there before.
 TEST_F(UnzipRestore, AnInterruptedRestoreOnThreadsLeavesNothingOfItsOwn) {
     WriteFile(out + Native("/old.txt"), "the earlier file");
-    ekzip::engine::RestoredFile done;
+    ekzip::unpacking::RestoredFile done;
     ASSERT_TRUE(done.Begin(OutFolder(), "done.txt", {}));
     ASSERT_TRUE(done.Write("whole", 5));
     ASSERT_TRUE(done.Commit());
     {
         ekzip::testing::StoppedRun stopped;
-        std::vector<std::unique_ptr<ekzip::engine::RestoredFile>> files;
+        std::vector<std::unique_ptr<ekzip::unpacking::RestoredFile>> files;
         for (const char* name : {"a.txt", "b.txt", "old.txt"}) {
-            files.push_back(std::make_unique<ekzip::engine::RestoredFile>());
+            files.push_back(std::make_unique<ekzip::unpacking::RestoredFile>());
             ASSERT_TRUE(files.back()->Begin(OutFolder(), name, {}));
             ASSERT_TRUE(files.back()->Write("partial", 7));
         }
@@ -222,10 +222,10 @@ TEST_F(UnzipRestore, AnInterruptionRemovesEveryHeldFile) {
     std::sort(before.begin(), before.end());
     {
         ekzip::testing::StoppedRun stopped;
-        std::vector<std::unique_ptr<ekzip::engine::RestoredFile>> files;
+        std::vector<std::unique_ptr<ekzip::unpacking::RestoredFile>> files;
         const auto folder = OutFolder();
         for (int file = 0; file < kHeld; ++file) {
-            files.push_back(std::make_unique<ekzip::engine::RestoredFile>());
+            files.push_back(std::make_unique<ekzip::unpacking::RestoredFile>());
             ASSERT_TRUE(files.back()->Begin(folder, "f" + std::to_string(file), {}));
             ASSERT_TRUE(files.back()->Write("partial", 7));
         }

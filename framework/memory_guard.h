@@ -7,7 +7,7 @@
 
 #include <new>
 
-namespace ekzip::engine {
+namespace ekzip::framework {
 
 template <class Work> decltype(auto) WithFrameworkMemoryException(Work&& work) {
     try {
@@ -17,4 +17,4 @@ template <class Work> decltype(auto) WithFrameworkMemoryException(Work&& work) {
     }
 }
 
-} // namespace ekzip::engine
+} // namespace ekzip::framework
