@@ -43,10 +43,9 @@ public:
                 Fail(header, "name too long");
         } else if (step == Step::kStray) {
             if (!wanted_ || wanted_(chunk.base.c_str()))
-                Fail(header, "chunk " + std::to_string(chunk.index) +
-                                 " follows no earlier chunk of its file");
+                Fail(header, format::DescribeMisplacedChunk(step, chunk.index));
         } else if (step == Step::kBreaksFile && open_ && whole_) {
-            Fail(header, "chunk " + std::to_string(chunk.index) + " is out of order");
+            Fail(header, format::DescribeMisplacedChunk(step, chunk.index));
             whole_ = false;
         }
         const bool into_output = open_ && whole_ && step != Step::kStray;

@@ -84,7 +84,8 @@ bool CopyKept(const std::string& archive, const std::function<bool(const char*)>
             removing = removed && removed(chunk.base.c_str());
             ++(removing ? result.removed : result.kept);
         } else if (step != Step::kContinues) {
-            result.problems.push_back({header.name, "chunk out of its place"});
+            result.problems.push_back(
+                {header.name, format::DescribeMisplacedChunk(step, chunk.index)});
             return false;
         }
         if (removing)

@@ -75,4 +75,18 @@ std::string DescribeHeaderFailure(HeaderRead read, const EntryHeader& header,
     return std::string();
 }
 
+std::string DescribeMisplacedChunk(ChunkSequence::Step step, int index) {
+    using Step = ChunkSequence::Step;
+    if (step == Step::kBreaksFile)
+        return "chunk " + std::to_string(index) + " is out of order";
+    if (step == Step::kStray)
+        return "chunk " + std::to_string(index) + " follows no earlier chunk of its file";
+    return std::string();
+}
+
+const char* OpenFileLostText(HeaderRead read) {
+    return read == HeaderRead::kReadError ? "the archive cannot be read after its last chunk"
+                                          : "the archive is damaged after its last chunk";
+}
+
 } // namespace ekzip::format

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "format/archive_reader.h"
+#include "format/chunk_sequence.h"
 #include "format/entry_inflater.h"
 
 #include <cstdint>
@@ -31,5 +32,11 @@ std::string DescribeHeaderFailure(HeaderRead read, const EntryHeader& header,
                                   const ArchiveReader& reader);
 // "read error: " and the cause in words and number.
 std::string DescribeReadError(const platform::FileError& error);
+// A chunk that cannot go where it belongs (step kBreaksFile or kStray),
+// named by its index; empty for a chunk in its place.
+std::string DescribeMisplacedChunk(ChunkSequence::Step step, int index);
+// Why a file whose chunks were still coming is lost when reading ended at
+// a header that is not an entry's.
+const char* OpenFileLostText(HeaderRead read);
 
 } // namespace ekzip::format

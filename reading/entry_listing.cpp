@@ -4,7 +4,7 @@
 #include "format/entry.h"
 #include "format/path_split.h"
 #include "format/read_failures.h"
-#include "framework/event_report.h"
+#include "framework/run_messages.h"
 
 #include <cstring>
 #include <string>
@@ -34,19 +34,6 @@ CekZipFileAttribute MakeRecord(const std::string& base, const format::EntryHeade
 
 } // namespace
 
-namespace {
-
-void ReportDamage(const std::string& entry_name, const std::string& reason, int cause = 0) {
-    Event event;
-    event.kind = Event::Kind::kArchiveDamaged;
-    event.path = entry_name.c_str();
-    event.cause = cause;
-    event.reason = reason.c_str();
-    framework::ReportEvent(event);
-}
-
-} // namespace
-
 void WalkEntryHeaders(const std::string& archive_path, const HeaderVisit& visit) {
     const uint64_t archive_size = format::ArchiveSize(archive_path);
     format::ArchiveReader reader(archive_path);
@@ -59,7 +46,7 @@ void WalkEntryHeaders(const std::string& archive_path, const HeaderVisit& visit)
         visit(header, format::SplitChunkNameView(header.name), whole);
         if (!whole) {
             // Every later read would meet the end of the file.
-            ReportDamage(header.name, format::DescribePayloadCutShort(header, left));
+            framework::ReportDamage(header.name, format::DescribePayloadCutShort(header, left));
             return;
         }
         // A sound header has both numbers 0 or neither, so this skips what
@@ -70,9 +57,9 @@ void WalkEntryHeaders(const std::string& archive_path, const HeaderVisit& visit)
     }
     // The walk ends at damage, as every reader's does, and tells it.
     if (read == format::HeaderRead::kReadError)
-        ReportDamage(header.name, format::kReadError, reader.ReadError()->cause);
+        framework::ReportDamage(header.name, format::kReadError, reader.ReadError()->cause);
     else if (read == format::HeaderRead::kDamaged || read == format::HeaderRead::kCutShort)
-        ReportDamage(header.name, format::DescribeHeaderFailure(read, header, reader));
+        framework::ReportDamage(header.name, format::DescribeHeaderFailure(read, header, reader));
 }
 
 int ListArchive(const std::string& archive_path,

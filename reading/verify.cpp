@@ -81,14 +81,9 @@ private:
 
 // Why the entry cannot take its place in a file, or empty when it can.
 std::string PlaceProblem(format::ChunkSequence::Step step, const EntryFacts& facts) {
-    using Step = format::ChunkSequence::Step;
-    if (step == Step::kBreaksFile)
-        return "chunk " + std::to_string(facts.index) + " is out of order";
-    if (step == Step::kStray)
-        return "chunk " + std::to_string(facts.index) + " follows no earlier chunk of its file";
-    if (step == Step::kStartsFile && facts.refusal)
+    if (step == format::ChunkSequence::Step::kStartsFile && facts.refusal)
         return facts.refusal;
-    return std::string();
+    return format::DescribeMisplacedChunk(step, facts.index);
 }
 
 // The walk's judgement of one entry, in archive order, once its payload's

@@ -172,9 +172,7 @@ EntryRestorer::Start EntryRestorer::StartFile(const format::EntryHeader& header,
 
 void EntryRestorer::RefuseChunk(Step step, const format::ChunkRef& chunk) {
     ++errors_;
-    std::string reason =
-        "chunk " + std::to_string(chunk.index) +
-        (step == Step::kBreaksFile ? " is out of order" : " follows no earlier chunk of its file");
+    const std::string reason = format::DescribeMisplacedChunk(step, chunk.index);
     if (step == Step::kBreaksFile)
         GiveUpFile(output_path_, 0, reason, false);
     else
@@ -220,11 +218,7 @@ void EntryRestorer::EndAtDamage(const format::EntryHeader& header, format::Heade
     else
         framework::ReportDamage(header.name, format::DescribeHeaderFailure(read, header, reader));
     if (output_.IsOpen())
-        GiveUpFile(output_path_, 0,
-                   read == format::HeaderRead::kReadError
-                       ? "the archive cannot be read after its last chunk"
-                       : "the archive is damaged after its last chunk",
-                   false);
+        GiveUpFile(output_path_, 0, format::OpenFileLostText(read), false);
 }
 
 void EntryRestorer::Finish() {
