@@ -94,7 +94,7 @@ public:
     }
 
     // Queues a job that needs no work, to be delivered in its turn.
-    void SubmitDone(Job job, size_t bytes, const Deliver& deliver) {
+    void SubmitWithoutWork(Job job, size_t bytes, const Deliver& deliver) {
         if (states_.empty()) {
             deliver(job);
             return;

@@ -1,6 +1,6 @@
 // The bytes of stored files handed to the caller in archive order, nothing
-// written to the disk: the extractor's walk (chunk sequence, inflater) with
-// a caller's output in place of the files.
+// written to the disk: the readers' walk, the chunk sequence and the
+// inflater, with a caller's output in place of the files.
 #include "format/archive_reader.h"
 #include "format/chunk_sequence.h"
 #include "format/entry.h"
@@ -8,6 +8,7 @@
 #include "format/inflate_buffer.h"
 #include "format/read_failures.h"
 #include "platform/platform.h"
+#include "reading/entry_walk.h"
 #include <ekzip/engine/stored_files.h>
 #include <ekzip/framework/exceptions.h>
 
@@ -23,39 +24,32 @@ using format::HeaderRead;
 using format::InflateStatus;
 using Step = format::ChunkSequence::Step;
 
-// One walk of the archive: which file is open, whether it is wanted and
-// still whole.
-class BytesWalk {
+// What the walk of the archive hands over: which file is open, whether it
+// is wanted and still whole.
+class StoredBytesTaker : public reading::EntryTaker {
 public:
-    BytesWalk(const std::function<bool(const char*)>& wanted,
-              const std::function<bool(const void*, size_t)>& take, StoredBytesReport& report)
+    StoredBytesTaker(const std::function<bool(const char*)>& wanted,
+                     const std::function<bool(const void*, size_t)>& take,
+                     StoredBytesReport& report)
         : wanted_(wanted), take_(take), report_(report) {}
 
-    // Takes the entry whose header was just read; false when the walk ends.
-    bool Take(format::ArchiveReader& reader, const EntryHeader& header) {
-        const format::ChunkRef chunk = format::SplitChunkName(header.name);
-        const Step step = sequence_.Next(chunk);
-        if (step == Step::kStartsFile) {
-            FinishFile();
-            open_ = !header.name_cut && (!wanted_ || wanted_(chunk.base.c_str()));
-            whole_ = true;
-            if (header.name_cut)
-                Fail(header, "name too long");
-        } else if (step == Step::kStray) {
-            if (!wanted_ || wanted_(chunk.base.c_str()))
-                Fail(header, format::DescribeMisplacedChunk(step, chunk.index));
-        } else if (step == Step::kBreaksFile && open_ && whole_) {
-            Fail(header, format::DescribeMisplacedChunk(step, chunk.index));
-            whole_ = false;
+    // An entry whose payload is empty, or found impossible or cut short
+    // from its header, and passed over.
+    bool TakeWithOutcome(const EntryHeader& header, uint64_t remaining,
+                         const format::InflateOutcome& outcome, const unsigned char*, size_t,
+                         const reading::HeaderAnalysis*, size_t) override {
+        if (!Place(header) || outcome.status == InflateStatus::kExact) {
+            if (outcome.status != InflateStatus::kCutShort)
+                return true;
+            Fail(header, format::DescribePayloadCutShort(header, remaining));
+            return false;
         }
-        const bool into_output = open_ && whole_ && step != Step::kStray;
-        if (header.length == 0 && header.compressed_length == 0)
-            return true;
-        if (!into_output) {
-            if (header.compressed_length > reader.Remaining()) {
-                Fail(header, format::DescribePayloadCutShort(header, reader.Remaining()));
-                return false;
-            }
+        return Failed(header, outcome, remaining);
+    }
+
+    bool TakeFromReader(format::ArchiveReader& reader, const EntryHeader& header,
+                        uint64_t) override {
+        if (!Place(header)) {
             reader.Skip(header.compressed_length);
             return true;
         }
@@ -74,6 +68,26 @@ public:
     }
 
 private:
+    // Places the entry in its file; true when its bytes go to the output.
+    bool Place(const EntryHeader& header) {
+        const format::ChunkRef chunk = format::SplitChunkName(header.name);
+        const Step step = sequence_.Next(chunk);
+        if (step == Step::kStartsFile) {
+            FinishFile();
+            open_ = !header.name_cut && (!wanted_ || wanted_(chunk.base.c_str()));
+            whole_ = true;
+            if (header.name_cut)
+                Fail(header, "name too long");
+        } else if (step == Step::kStray) {
+            if (!wanted_ || wanted_(chunk.base.c_str()))
+                Fail(header, format::DescribeMisplacedChunk(step, chunk.index));
+        } else if (step == Step::kBreaksFile && open_ && whole_) {
+            Fail(header, format::DescribeMisplacedChunk(step, chunk.index));
+            whole_ = false;
+        }
+        return open_ && whole_ && step != Step::kStray;
+    }
+
     bool Inflate(format::ArchiveReader& reader, const EntryHeader& header) {
         // An entry held whole hands over nothing until it is found exact.
         const bool hold = format::FitsInMemory(header);
@@ -92,6 +106,12 @@ private:
             outcome.status = InflateStatus::kSinkRefused;
         if (outcome.status == InflateStatus::kExact)
             return true;
+        return Failed(header, outcome, remaining);
+    }
+
+    // The file of a wanted entry whose payload failed is no longer whole.
+    bool Failed(const EntryHeader& header, const format::InflateOutcome& outcome,
+                uint64_t remaining) {
         Fail(header, format::DescribePayloadFailure(header, outcome, remaining));
         whole_ = false;
         sequence_.GiveUpFile();
@@ -124,15 +144,14 @@ ReadStoredFiles(const char* path, const std::function<bool(const char* entry_nam
     if (!reader.IsOpen())
         return report;
     report.opened = true;
-    BytesWalk walk(wanted, take, report);
+    StoredBytesTaker taker(wanted, take, report);
+    reading::EntryWalk walk;
+    walk.archive_end = reader.Length();
     EntryHeader header;
-    HeaderRead read = HeaderRead::kEntry;
-    while ((read = reader.ReadEntryHeader(header)) == HeaderRead::kEntry)
-        if (!walk.Take(reader, header))
-            break;
+    const HeaderRead read = reading::WalkEntries(reader, walk, taker, header);
     if (read != HeaderRead::kEntry && read != HeaderRead::kEnd)
-        walk.Fail(header, format::DescribeHeaderFailure(read, header, reader));
-    walk.FinishFile();
+        taker.Fail(header, format::DescribeHeaderFailure(read, header, reader));
+    taker.FinishFile();
     return report;
 } catch (const std::bad_alloc&) {
     AfxThrowMemoryException(); // out of memory as the framework tells it

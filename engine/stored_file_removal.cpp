@@ -5,6 +5,7 @@
 #include "format/entry.h"
 #include "format/read_failures.h"
 #include "packing/archive_replacement.h"
+#include "reading/entry_walk.h"
 #include <ekzip/engine/stored_files.h>
 #include <ekzip/format/verify.h>
 #include <ekzip/framework/exceptions.h>
@@ -54,6 +55,64 @@ std::string DescribeCopyCutShort(const EntryHeader& header, uint64_t payload_beg
     return format::DescribePayloadCutShort(header, reached - payload_begin);
 }
 
+// Copies each kept file's entries as they are stored, header and payload,
+// as the walk of the headers comes to them; stops, with a problem, where
+// the archive turns out damaged.
+class KeptEntriesCopy : public reading::HeaderTaker {
+public:
+    KeptEntriesCopy(const format::ArchiveReader& reader, const std::string& archive,
+                    const std::function<bool(const char*)>& removed, StoredFilesRemoval& result,
+                    CFile& to)
+        : reader_(reader), archive_(archive), removed_(removed), result_(result), to_(to),
+          buffer_(kCopyBlock) {}
+
+    bool TakeWithOutcome(const EntryHeader& header, uint64_t remaining,
+                         const format::InflateOutcome& outcome, const unsigned char*, size_t,
+                         const reading::HeaderAnalysis*, size_t) override {
+        // Entries lie end to end: this one starts where the last one ended.
+        const uint64_t begin = next_begin_;
+        const uint64_t payload_begin = reader_.Length() - remaining;
+        if (outcome.status == format::InflateStatus::kCutShort)
+            return Fail(header, format::DescribePayloadCutShort(header, remaining));
+        const uint64_t end = payload_begin + header.compressed_length;
+        next_begin_ = end;
+        const format::ChunkRef chunk = format::SplitChunkName(header.name);
+        const Step step = sequence_.Next(chunk);
+        if (step == Step::kStartsFile) {
+            removing_ = removed_ && removed_(chunk.base.c_str());
+            ++(removing_ ? result_.removed : result_.kept);
+        } else if (step != Step::kContinues) {
+            return Fail(header, format::DescribeMisplacedChunk(step, chunk.index));
+        }
+        if (removing_)
+            return true;
+        const uint64_t reached = CopyRange(reader_, archive_, begin, end, to_, buffer_);
+        if (reached != end)
+            return Fail(header, DescribeCopyCutShort(header, payload_begin, reached));
+        return true;
+    }
+
+    bool failed() const { return failed_; }
+
+private:
+    bool Fail(const EntryHeader& header, std::string reason) {
+        result_.problems.push_back({header.name, std::move(reason)});
+        failed_ = true;
+        return false;
+    }
+
+    const format::ArchiveReader& reader_;
+    const std::string& archive_;
+    const std::function<bool(const char*)>& removed_;
+    StoredFilesRemoval& result_;
+    CFile& to_;
+    std::vector<unsigned char> buffer_;
+    format::ChunkSequence sequence_;
+    bool removing_ = false;
+    uint64_t next_begin_ = 0;
+    bool failed_ = false;
+};
+
 // The copy itself; false, with a problem, when the archive turned out
 // damaged on the way (it changed since it was checked).
 bool CopyKept(const std::string& archive, const std::function<bool(const char*)>& removed,
@@ -63,43 +122,15 @@ bool CopyKept(const std::string& archive, const std::function<bool(const char*)>
         result.opened = false;
         return false;
     }
-    std::vector<unsigned char> buffer(kCopyBlock);
-    format::ChunkSequence sequence;
-    bool removing = false;
+    KeptEntriesCopy copy(reader, archive, removed, result, to);
+    reading::EntryWalk walk;
+    walk.archive_end = reader.Length();
+    walk.skip_payloads = true;
     EntryHeader header;
-    HeaderRead read = HeaderRead::kEntry;
-    for (;;) {
-        const uint64_t begin = reader.Position();
-        if ((read = reader.ReadEntryHeader(header)) != HeaderRead::kEntry)
-            break;
-        if (header.compressed_length > reader.Remaining()) {
-            result.problems.push_back(
-                {header.name, format::DescribePayloadCutShort(header, reader.Remaining())});
-            return false;
-        }
-        reader.Skip(header.compressed_length);
-        const format::ChunkRef chunk = format::SplitChunkName(header.name);
-        const Step step = sequence.Next(chunk);
-        if (step == Step::kStartsFile) {
-            removing = removed && removed(chunk.base.c_str());
-            ++(removing ? result.removed : result.kept);
-        } else if (step != Step::kContinues) {
-            result.problems.push_back(
-                {header.name, format::DescribeMisplacedChunk(step, chunk.index)});
-            return false;
-        }
-        if (removing)
-            continue;
-        const uint64_t end = reader.Position();
-        const uint64_t reached = CopyRange(reader, archive, begin, end, to, buffer);
-        if (reached != end) {
-            result.problems.push_back(
-                {header.name,
-                 DescribeCopyCutShort(header, end - header.compressed_length, reached)});
-            return false;
-        }
-    }
-    if (read == HeaderRead::kEnd)
+    const HeaderRead read = reading::WalkEntries(reader, walk, copy, header);
+    if (copy.failed())
+        return false;
+    if (read == HeaderRead::kEntry || read == HeaderRead::kEnd)
         return true;
     result.problems.push_back({header.name, format::DescribeHeaderFailure(read, header, reader)});
     return false;

@@ -7,9 +7,10 @@
 #include "format/archive_reader.h"
 #include "framework/run_messages.h"
 #include "platform/platform.h"
+#include "reading/entry_walk.h"
 #include "unpacking/entry_restorer.h"
 #include "unpacking/output_path.h"
-#include "unpacking/parallel_restore.h"
+#include "unpacking/restore_walk.h"
 #include <ekzip/engine/ekzip_engine.h>
 #include <ekzip/engine/hard_close_call.h>
 #include <ekzip/framework/exceptions.h>
@@ -36,17 +37,27 @@ const char kWarningRecover[] = "Please recover the data (including missing data 
 // The bytes the archive's entries declare, from a walk of its headers alone,
 // so that progress counts what is restored rather than what is read: a
 // file that compressed well takes long after its few bytes were read.
+class DeclaredBytesSum : public ekzip::reading::HeaderTaker {
+public:
+    bool TakeWithOutcome(const EntryHeader& header, uint64_t, const ekzip::format::InflateOutcome&,
+                         const unsigned char*, size_t, const ekzip::reading::HeaderAnalysis*,
+                         size_t) override {
+        total += header.length;
+        return true;
+    }
+
+    uint64_t total = 0;
+};
+
 uint64_t DeclaredBytes(const std::string& archive) {
     ArchiveReader reader(archive);
+    ekzip::reading::EntryWalk walk;
+    walk.archive_end = reader.Length();
+    walk.skip_payloads = true;
+    DeclaredBytesSum sum;
     EntryHeader header;
-    uint64_t total = 0;
-    while (reader.IsOpen() && reader.ReadEntryHeader(header) == HeaderRead::kEntry) {
-        total += header.length;
-        if (header.compressed_length > reader.Length() - reader.Position())
-            break; // cut short: what follows is not there
-        reader.Skip(header.compressed_length);
-    }
-    return total;
+    ekzip::reading::WalkEntries(reader, walk, sum, header);
+    return sum.total;
 }
 
 void ReportUnpacking(const ekzip::unpacking::EntryRestorer& restorer, uint64_t declared,
@@ -149,17 +160,8 @@ void CekZipEngine::DoUnzip2(CString target) try {
     // is shown.
     const uint64_t declared = ekzip::ProgressWanted() ? DeclaredBytes(ZipFile.str()) : 0;
     auto report = [&] { ReportUnpacking(restorer, declared, false); };
-    if (workers) {
-        read = ekzip::unpacking::RestoreInParallel(reader, archive_size, restorer, *workers, header,
-                                                   report);
-    } else {
-        while ((read = reader.ReadEntryHeader(header)) == HeaderRead::kEntry) {
-            bool go_on = restorer.Take(reader, header);
-            report();
-            if (!go_on || reader.Position() == archive_size)
-                break;
-        }
-    }
+    read = ekzip::unpacking::RestoreEntries(reader, archive_size, restorer, workers.get(), header,
+                                            report);
     if (read != HeaderRead::kEntry && read != HeaderRead::kEnd)
         restorer.EndAtDamage(header, read, reader);
     restorer.Finish();

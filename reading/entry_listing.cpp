@@ -5,6 +5,7 @@
 #include "format/path_split.h"
 #include "format/read_failures.h"
 #include "framework/run_messages.h"
+#include "reading/entry_walk.h"
 
 #include <cstring>
 #include <string>
@@ -34,27 +35,39 @@ CekZipFileAttribute MakeRecord(const std::string& base, const format::EntryHeade
 
 } // namespace
 
-void WalkEntryHeaders(const std::string& archive_path, const HeaderVisit& visit) {
-    const uint64_t archive_size = format::ArchiveSize(archive_path);
-    format::ArchiveReader reader(archive_path);
-    format::EntryHeader header;
-    format::HeaderRead read;
-    while ((read = reader.ReadEntryHeader(header)) == format::HeaderRead::kEntry) {
-        const uint64_t left =
-            archive_size > reader.Position() ? archive_size - reader.Position() : 0;
-        const bool whole = header.compressed_length <= left;
-        visit(header, format::SplitChunkNameView(header.name), whole);
-        if (!whole) {
-            // Every later read would meet the end of the file.
-            framework::ReportDamage(header.name, format::DescribePayloadCutShort(header, left));
-            return;
-        }
-        // A sound header has both numbers 0 or neither, so this skips what
-        // extraction reads.
-        reader.Skip(header.compressed_length);
-        if (reader.Position() == archive_size)
-            break;
+namespace {
+
+// Hands each header to the visit, its payload passed over; the one whose
+// payload is cut short is the last, and is told as damage.
+class HeaderVisitor : public HeaderTaker {
+public:
+    explicit HeaderVisitor(const HeaderVisit& visit) : visit_(visit) {}
+
+    bool TakeWithOutcome(const format::EntryHeader& header, uint64_t remaining,
+                         const format::InflateOutcome& outcome, const unsigned char*, size_t,
+                         const HeaderAnalysis*, size_t) override {
+        const bool whole = outcome.status != format::InflateStatus::kCutShort;
+        visit_(header, format::SplitChunkNameView(header.name), whole);
+        if (!whole)
+            framework::ReportDamage(header.name,
+                                    format::DescribePayloadCutShort(header, remaining));
+        return whole;
     }
+
+private:
+    const HeaderVisit& visit_;
+};
+
+} // namespace
+
+void WalkEntryHeaders(const std::string& archive_path, const HeaderVisit& visit) {
+    format::ArchiveReader reader(archive_path);
+    HeaderVisitor visitor(visit);
+    EntryWalk walk;
+    walk.archive_end = format::ArchiveSize(archive_path);
+    walk.skip_payloads = true;
+    format::EntryHeader header;
+    const format::HeaderRead read = WalkEntries(reader, walk, visitor, header);
     // The walk ends at damage, as every reader's does, and tells it.
     if (read == format::HeaderRead::kReadError)
         framework::ReportDamage(header.name, format::kReadError, reader.ReadError()->cause);

@@ -13,7 +13,7 @@
 #include "format/read_failures.h"
 #include "format/restored_places.h"
 #include "platform/platform.h"
-#include "reading/entry_pipeline.h"
+#include "reading/entry_walk.h"
 #include <ekzip/framework/exceptions.h>
 
 #include <algorithm>
@@ -35,23 +35,23 @@ void AddProblem(VerifyReport& report, const std::string& name, std::string reaso
     report.problems.push_back({name, std::move(reason), cause});
 }
 
-// What an entry's header alone tells its judge, worked out ahead of the
-// entry's turn.
-struct EntryFacts {
+// What an entry's name tells its check, worked out ahead of the entry's
+// turn.
+struct ParsedEntryName {
     size_t base_length = 0; // the file's entry name: this many bytes of the name
     int index = 0;
     bool chunked = false;
     // Why the file that a chunk index 0 starts cannot be restored, or null.
     const char* refusal = nullptr;
-    size_t place = 0; // the file's key among the notes' places, without refusal
+    size_t place = 0; // the file's key among the run's places, without refusal
 };
 
-// The facts of a run of entries, with the keys of their places.
-class EntryFactsNotes : public reading::EntryNotes {
+// The parsed names of a run of entries, with the keys of their places.
+class ParsedEntryNames : public reading::HeaderAnalysis {
 public:
     void Add(const EntryHeader& header) override {
         const format::ChunkRefView chunk = format::SplitChunkNameView(header.name);
-        EntryFacts entry;
+        ParsedEntryName entry;
         entry.base_length = chunk.base.size();
         entry.index = chunk.index;
         entry.chunked = chunk.chunked;
@@ -62,48 +62,49 @@ public:
             if (!entry.refusal)
                 entry.place = places_.Add(chunk.base);
         }
-        facts_.push_back(entry);
+        names_.push_back(entry);
     }
 
     void Clear() override {
-        facts_.clear();
+        names_.clear();
         places_.Clear();
     }
 
-    size_t Count() const { return facts_.size(); }
-    const EntryFacts& Facts(size_t note) const { return facts_[note]; }
+    size_t Count() const { return names_.size(); }
+    const ParsedEntryName& Name(size_t index) const { return names_[index]; }
     const format::PlaceKeys& Places() const { return places_; }
 
 private:
-    std::vector<EntryFacts> facts_;
+    std::vector<ParsedEntryName> names_;
     format::PlaceKeys places_;
 };
 
 // Why the entry cannot take its place in a file, or empty when it can.
-std::string PlaceProblem(format::ChunkSequence::Step step, const EntryFacts& facts) {
-    if (step == format::ChunkSequence::Step::kStartsFile && facts.refusal)
-        return facts.refusal;
-    return format::DescribeMisplacedChunk(step, facts.index);
+std::string PlaceProblem(format::ChunkSequence::Step step, const ParsedEntryName& name) {
+    if (step == format::ChunkSequence::Step::kStartsFile && name.refusal)
+        return name.refusal;
+    return format::DescribeMisplacedChunk(step, name.index);
 }
 
-// The walk's judgement of one entry, in archive order, once its payload's
-// outcome is known; false when reading cannot go on.
-class EntryJudge {
+// The check of each entry, in archive order, once its payload's outcome is
+// known: its place in its file, its name, its payload; false when reading
+// cannot go on.
+class EntryChecker {
 public:
-    explicit EntryJudge(VerifyReport& report) : report_(report) {}
+    explicit EntryChecker(VerifyReport& report) : report_(report) {}
 
-    bool Judge(const EntryHeader& header, const EntryFactsNotes& notes, size_t note,
+    bool Check(const EntryHeader& header, const ParsedEntryNames& names, size_t index,
                const format::InflateOutcome& outcome, uint64_t remaining) {
         ++report_.entries;
-        const EntryFacts& facts = notes.Facts(note);
-        if (facts.index == 0)
+        const ParsedEntryName& name = names.Name(index);
+        if (name.index == 0)
             ++report_.files;
-        const format::ChunkRefView chunk{std::string_view(header.name).substr(0, facts.base_length),
-                                         facts.index, facts.chunked};
+        const format::ChunkRefView chunk{std::string_view(header.name).substr(0, name.base_length),
+                                         name.index, name.chunked};
         format::ChunkSequence::Step step = sequence_.Next(chunk);
-        std::string problem = PlaceProblem(step, facts);
+        std::string problem = PlaceProblem(step, name);
         if (problem.empty() && step == format::ChunkSequence::Step::kStartsFile) {
-            if (const char* taken = places_.Claim(notes.Places(), facts.place))
+            if (const char* taken = places_.Claim(names.Places(), name.place))
                 problem = taken;
         }
         // The later chunks of a file found unsound go nowhere; only their
@@ -127,29 +128,30 @@ public:
         return !format::EndsReading(outcome.status);
     }
 
-    // Readies what judging note of notes will look up, a few entries ahead
-    // of the one judged: the sets of places are larger than the caches.
-    void Prefetch(const EntryFactsNotes& notes, size_t note) const {
-        if (note >= notes.Count())
+    // Readies what checking entry index of names will look up, a few
+    // entries ahead of the one checked: the sets of places are larger than
+    // the caches.
+    void Prefetch(const ParsedEntryNames& names, size_t index) const {
+        if (index >= names.Count())
             return;
-        const EntryFacts& facts = notes.Facts(note);
-        if (facts.index == 0 && !facts.refusal)
-            places_.Prefetch(notes.Places(), facts.place);
+        const ParsedEntryName& name = names.Name(index);
+        if (name.index == 0 && !name.refusal)
+            places_.Prefetch(names.Places(), name.place);
     }
 
-    // Judges an entry whose facts were not made ahead.
-    bool JudgeAlone(const EntryHeader& header, const format::InflateOutcome& outcome,
-                    uint64_t remaining) {
+    // Checks an entry whose name was not parsed ahead.
+    bool CheckUnparsed(const EntryHeader& header, const format::InflateOutcome& outcome,
+                       uint64_t remaining) {
         alone_.Clear();
         alone_.Add(header);
-        return Judge(header, alone_, 0, outcome, remaining);
+        return Check(header, alone_, 0, outcome, remaining);
     }
 
 private:
     VerifyReport& report_;
     format::ChunkSequence sequence_;
     format::RestoredPlaces places_;
-    EntryFactsNotes alone_;
+    ParsedEntryNames alone_;
 };
 
 void AddHeaderProblem(VerifyReport& report, format::HeaderRead read, const EntryHeader& header,
@@ -160,77 +162,61 @@ void AddHeaderProblem(VerifyReport& report, format::HeaderRead read, const Entry
     AddProblem(report, header.name, format::DescribeHeaderFailure(read, header, reader), cause);
 }
 
-// How many entries ahead of the one judged its run's places are readied.
+// How many entries ahead of the one checked its run's places are readied.
 constexpr size_t kPrefetchAhead = 16;
 
 const format::InflateSink kIntoNothing = [](const unsigned char*, size_t) { return true; };
 
-void VerifySerially(format::ArchiveReader& reader, VerifyReport& report) {
-    const uint64_t archive_size = reader.Length();
-    format::InflateBuffer compressed;
-    format::InflateBuffer inflated;
-    EntryJudge judge(report);
-    EntryHeader header;
-    format::HeaderRead read;
-    while ((read = reader.ReadEntryHeader(header)) == format::HeaderRead::kEntry) {
-        const uint64_t remaining = reader.Remaining();
-        format::InflateOutcome outcome;
-        if (header.length != 0)
-            outcome = format::InflateEntry(reader, header, compressed, inflated, kIntoNothing);
-        if (!judge.JudgeAlone(header, outcome, remaining) || reader.Position() == archive_size)
-            return;
-    }
-    AddHeaderProblem(report, read, header, reader);
-}
-
-// Hands each entry, in archive order, to the judge.
-class JudgingTaker : public reading::EntryTaker {
+// Hands each entry, in archive order, to the checker.
+class CheckingTaker : public reading::EntryTaker {
 public:
-    explicit JudgingTaker(EntryJudge& judge) : judge_(judge) {}
+    explicit CheckingTaker(EntryChecker& checker) : checker_(checker) {}
 
-    std::unique_ptr<reading::EntryNotes> NewNotes() const override {
-        return std::make_unique<EntryFactsNotes>();
+    std::unique_ptr<reading::HeaderAnalysis> NewAnalysis() const override {
+        return std::make_unique<ParsedEntryNames>();
     }
 
-    bool TakeSettled(const EntryHeader& header, uint64_t remaining,
-                     const format::InflateOutcome& outcome, const unsigned char*, size_t,
-                     const reading::EntryNotes* notes, size_t note) override {
-        const auto& facts = static_cast<const EntryFactsNotes&>(*notes);
-        if (note == 0)
+    bool TakeWithOutcome(const EntryHeader& header, uint64_t remaining,
+                         const format::InflateOutcome& outcome, const unsigned char*, size_t,
+                         const reading::HeaderAnalysis* analysis, size_t index) override {
+        if (!analysis)
+            return checker_.CheckUnparsed(header, outcome, remaining);
+        const auto& names = static_cast<const ParsedEntryNames&>(*analysis);
+        if (index == 0)
             for (size_t ahead = 0; ahead < kPrefetchAhead; ++ahead)
-                judge_.Prefetch(facts, ahead);
-        judge_.Prefetch(facts, note + kPrefetchAhead);
-        return judge_.Judge(header, facts, note, outcome, remaining);
+                checker_.Prefetch(names, ahead);
+        checker_.Prefetch(names, index + kPrefetchAhead);
+        return checker_.Check(header, names, index, outcome, remaining);
     }
 
-    bool TakeInPlace(format::ArchiveReader& reader, const EntryHeader& header,
-                     uint64_t remaining) override {
-        return judge_.JudgeAlone(
+    bool TakeFromReader(format::ArchiveReader& reader, const EntryHeader& header,
+                        uint64_t remaining) override {
+        return checker_.CheckUnparsed(
             header, format::InflateEntry(reader, header, compressed_, inflated_, kIntoNothing),
             remaining);
     }
 
 private:
-    EntryJudge& judge_;
+    EntryChecker& checker_;
     format::InflateBuffer compressed_;
     format::InflateBuffer inflated_;
 };
 
-// The payloads that the format inflates whole are inflated on workers, and
-// what each entry's header alone tells is worked out there too; the
-// judgement stays in archive order, so the report is the one-thread report.
-void VerifyInParallel(format::ArchiveReader& reader, VerifyReport& report, unsigned threads) {
-    EntryJudge judge(report);
-    JudgingTaker taker(judge);
+// On several threads the payloads that the format inflates whole are
+// inflated on workers, and what each entry's header alone tells is worked
+// out there too; the checks stay in archive order, so the report is the
+// one-thread report.
+void VerifyEntries(format::ArchiveReader& reader, VerifyReport& report, unsigned threads) {
+    EntryChecker checker(report);
+    CheckingTaker taker(checker);
     reading::EntryWalk walk;
-    // The calling thread, which walks the headers and judges every entry,
+    // The calling thread, which walks the headers and checks every entry,
     // is one of the threads asked for.
     walk.threads = threads;
     walk.archive_end = reader.Length();
     EntryHeader header;
-    format::HeaderRead read = reading::ReadEntriesInOrder(reader, walk, taker, header);
-    if (read != format::HeaderRead::kEntry)
-        AddHeaderProblem(report, read, header, reader);
+    format::HeaderRead read = reading::WalkEntries(reader, walk, taker, header);
+    AddHeaderProblem(report, read, header, reader);
 }
 
 } // namespace
@@ -252,10 +238,7 @@ VerifyReport VerifyArchive(const char* path, unsigned threads) try {
         return report;
     if (threads == 0)
         threads = platform::UsableProcessorCount();
-    if (threads > 1)
-        VerifyInParallel(reader, report, threads);
-    else
-        VerifySerially(reader, report);
+    VerifyEntries(reader, report, threads);
     return report;
 } catch (const std::bad_alloc&) {
     AfxThrowMemoryException(); // out of memory as the framework tells it

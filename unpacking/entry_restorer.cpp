@@ -33,15 +33,16 @@ void EntryRestorer::DrainWriters() {
         writers_->Drain();
 }
 
-bool EntryRestorer::Take(format::ArchiveReader& reader, const format::EntryHeader& header) {
-    return TakeWith(
+bool EntryRestorer::RestoreFromReader(format::ArchiveReader& reader,
+                                      const format::EntryHeader& header) {
+    return PlaceAndRestore(
         header, [&] { reader.Skip(header.compressed_length); },
         [&](bool into_file) { return ReadPayload(reader, header, into_file); });
 }
 
-bool EntryRestorer::TakeAt(const format::ArchiveReader& reader, uint64_t payload_at,
-                           const format::EntryHeader& header) {
-    return TakeWith(
+bool EntryRestorer::RestoreFromArchiveAt(const format::ArchiveReader& reader, uint64_t payload_at,
+                                         const format::EntryHeader& header) {
+    return PlaceAndRestore(
         header, [] {},
         [&](bool into_file) {
             return format::InflateEntryAt(reader, payload_at, header, compressed_, inflated_,
@@ -51,11 +52,11 @@ bool EntryRestorer::TakeAt(const format::ArchiveReader& reader, uint64_t payload
         });
 }
 
-bool EntryRestorer::TakeInflated(const format::EntryHeader& header,
-                                 const format::InflateOutcome& outcome, const unsigned char* bytes,
-                                 size_t count) {
+bool EntryRestorer::RestoreWithOutcome(const format::EntryHeader& header,
+                                       const format::InflateOutcome& outcome,
+                                       const unsigned char* bytes, size_t count) {
     const WholeFile whole{bytes, count};
-    return TakeWith(
+    return PlaceAndRestore(
         header, [] {},
         [&](bool into_file) {
             format::InflateOutcome written = outcome;
@@ -67,9 +68,9 @@ bool EntryRestorer::TakeInflated(const format::EntryHeader& header,
         writers_ && outcome.status == InflateStatus::kExact ? &whole : nullptr);
 }
 
-bool EntryRestorer::TakeWith(const format::EntryHeader& header, const std::function<void()>& skip,
-                             const std::function<format::InflateOutcome(bool into_file)>& payload,
-                             const WholeFile* whole) {
+bool EntryRestorer::PlaceAndRestore(
+    const format::EntryHeader& header, const std::function<void()>& skip,
+    const std::function<format::InflateOutcome(bool into_file)>& payload, const WholeFile* whole) {
     bytes_taken_ += header.length;
     format::ChunkRef chunk = format::SplitChunkName(header.name);
     const Step step = sequence_.Next(chunk);

@@ -43,20 +43,22 @@ public:
     // Failures are counted in errors; restored paths are appended to files.
     EntryRestorer(RestoreSettings settings, int& errors, CStringList& files);
 
-    // Takes the entry whose header was just read and reads its payload.
+    // Restores the entry whose header was just read, reading its payload.
     // False when reading cannot go on (the payload is cut short or a read
     // of it failed).
-    bool Take(format::ArchiveReader& reader, const format::EntryHeader& header);
-    // The same for an entry whose payload was already read whole and
-    // inflated elsewhere: its outcome, and its bytes when it is exact. With
+    bool RestoreFromReader(format::ArchiveReader& reader, const format::EntryHeader& header);
+    // The same for an entry whose payload's outcome is already known (read
+    // whole and inflated elsewhere, or settled from its header, the payload
+    // passed over): the outcome, and its bytes when it is exact. With
     // writer threads, an exact file of one piece is written on a worker.
-    bool TakeInflated(const format::EntryHeader& header, const format::InflateOutcome& outcome,
-                      const unsigned char* bytes, size_t count);
+    bool RestoreWithOutcome(const format::EntryHeader& header,
+                            const format::InflateOutcome& outcome, const unsigned char* bytes,
+                            size_t count);
     // The same for an entry whose payload the walk passed over, left where
-    // it lies in the archive at payload_at: it is read from there, as Take
-    // reads it, and written on this thread.
-    bool TakeAt(const format::ArchiveReader& reader, uint64_t payload_at,
-                const format::EntryHeader& header);
+    // it lies in the archive at payload_at: it is read from there, as
+    // RestoreFromReader reads it, and written on this thread.
+    bool RestoreFromArchiveAt(const format::ArchiveReader& reader, uint64_t payload_at,
+                              const format::EntryHeader& header);
     // The walk met a header that is damaged or cut short, or a read of it
     // failed: it ends there, and a chunked file still open may lack chunks.
     void EndAtDamage(const format::EntryHeader& header, format::HeaderRead read,
@@ -81,9 +83,9 @@ private:
     };
     // whole, when given, holds the entry's bytes for a worker to write if
     // the entry is a file of one piece.
-    bool TakeWith(const format::EntryHeader& header, const std::function<void()>& skip,
-                  const std::function<format::InflateOutcome(bool into_file)>& payload,
-                  const WholeFile* whole = nullptr);
+    bool PlaceAndRestore(const format::EntryHeader& header, const std::function<void()>& skip,
+                         const std::function<format::InflateOutcome(bool into_file)>& payload,
+                         const WholeFile* whole = nullptr);
     enum class Start { kOpen, kRefused, kPassedOver, kHandedOver };
     // Begins the file of an entry of index 0; whole: hands it to a worker.
     Start StartFile(const format::EntryHeader& header, const format::ChunkRef& chunk,

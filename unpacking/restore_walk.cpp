@@ -1,6 +1,6 @@
-#include "unpacking/parallel_restore.h"
+#include "unpacking/restore_walk.h"
 
-#include "reading/entry_pipeline.h"
+#include "reading/entry_walk.h"
 
 namespace ekzip::unpacking {
 
@@ -17,22 +17,23 @@ public:
                    const std::function<void()>& after_entry)
         : reader_(reader), restorer_(restorer), after_entry_(after_entry) {}
 
-    bool TakeSettled(const format::EntryHeader& header, uint64_t remaining,
-                     const format::InflateOutcome& outcome, const unsigned char* bytes,
-                     size_t count, const reading::EntryNotes*, size_t) override {
+    bool TakeWithOutcome(const format::EntryHeader& header, uint64_t remaining,
+                         const format::InflateOutcome& outcome, const unsigned char* bytes,
+                         size_t count, const reading::HeaderAnalysis*, size_t) override {
         // A worker short of memory for the whole entry wrote nothing of it:
         // this thread reads it again from the archive as one thread would,
         // with its own buffers, so that it fails only where one thread would.
-        bool go_on = outcome.status == format::InflateStatus::kNoMemory
-                         ? restorer_.TakeAt(reader_, reader_.Length() - remaining, header)
-                         : restorer_.TakeInflated(header, outcome, bytes, count);
+        bool go_on =
+            outcome.status == format::InflateStatus::kNoMemory
+                ? restorer_.RestoreFromArchiveAt(reader_, reader_.Length() - remaining, header)
+                : restorer_.RestoreWithOutcome(header, outcome, bytes, count);
         after_entry_();
         return go_on;
     }
 
-    bool TakeInPlace(format::ArchiveReader& reader, const format::EntryHeader& header,
-                     uint64_t) override {
-        bool go_on = restorer_.Take(reader, header);
+    bool TakeFromReader(format::ArchiveReader& reader, const format::EntryHeader& header,
+                        uint64_t) override {
+        bool go_on = restorer_.RestoreFromReader(reader, header);
         after_entry_();
         return go_on;
     }
@@ -49,16 +50,16 @@ std::unique_ptr<base::WorkerPool> RestoreWorkers(unsigned threads) {
     return std::make_unique<base::WorkerPool>(threads, kBytesInFlight);
 }
 
-format::HeaderRead RestoreInParallel(format::ArchiveReader& reader, uint64_t archive_size,
-                                     EntryRestorer& restorer, base::WorkerPool& workers,
-                                     format::EntryHeader& header,
-                                     const std::function<void()>& after_entry) {
+format::HeaderRead RestoreEntries(format::ArchiveReader& reader, uint64_t archive_size,
+                                  EntryRestorer& restorer, base::WorkerPool* workers,
+                                  format::EntryHeader& header,
+                                  const std::function<void()>& after_entry) {
     RestoringTaker taker(reader, restorer, after_entry);
     reading::EntryWalk walk;
-    walk.workers = &workers;
+    walk.workers = workers;
     walk.archive_end = archive_size;
     walk.keep_bytes = true;
-    return reading::ReadEntriesInOrder(reader, walk, taker, header);
+    return reading::WalkEntries(reader, walk, taker, header);
 }
 
 } // namespace ekzip::unpacking

@@ -1,4 +1,4 @@
-#include "reading/entry_pipeline.h"
+#include "reading/entry_walk.h"
 
 #include "base/ordered_pipeline.h"
 #include "format/inflate_buffer.h"
@@ -14,7 +14,7 @@ namespace ekzip::reading {
 
 namespace {
 
-// The calling thread only walks headers; workers read the payloads
+// On threads, the calling thread only walks headers; workers read the payloads
 // themselves, a batch of consecutive entries at a time, with positioned
 // reads of the archive. A batch is handed over once it weighs this much
 // (payload bytes to read and inflated bytes kept) or holds this many
@@ -28,17 +28,17 @@ constexpr size_t kMaxBatchWeight = format::kWholePayloadLimit;
 // Work in flight at most: the batches' weights and their headers. Inflated
 // bytes kept for the taker are real memory, payloads still to read are not,
 // so a walk that keeps bytes holds less in flight, and one that keeps none
-// counts only its headers and notes: it walks on past large payloads being
+// counts only its headers and analyses: it walks on past large payloads being
 // inflated to the small entries behind them.
 constexpr size_t kBytesInFlight = 24u << 20;
 constexpr size_t kBytesInFlightKept = 16u << 20;
 // What a batch counts for besides its weight and its headers.
 constexpr size_t kJobFloor = 4096;
-// What a taker's notes count for at most, by the names and the entries
-// noted (verify's: a place key no longer than the name, where each of its
-// folders ends, and a few numbers for each entry).
-constexpr size_t kNotesPerNameByte = 3;
-constexpr size_t kNotesPerEntry = 128;
+// What a taker's analysis counts for at most, by the names and the entries
+// analysed (verify's: a place key no longer than the name, where each of
+// its folders ends, and a few numbers for each entry).
+constexpr size_t kAnalysisPerNameByte = 3;
+constexpr size_t kAnalysisPerEntry = 128;
 // Spare output buffers kept for later batches, at most.
 constexpr size_t kSpareBytes = 4u << 20;
 // Delivered batches kept for later ones, at most, with the room of their
@@ -76,14 +76,15 @@ struct Batch {
     size_t kept = 0; // inflated bytes the taker will get
     size_t names = 0;
     std::vector<unsigned char> bytes;
-    std::unique_ptr<EntryNotes> notes; // the taker's, filled on the worker
+    std::unique_ptr<HeaderAnalysis> analysis; // the taker's, filled on the worker
 
     bool Inflates() const { return span_end > span_start; }
     size_t Weight() const { return size_t(span_end - span_start) + kept; }
     size_t Cost(bool keep_bytes) const {
-        const size_t notes_bytes = notes ? kNotesPerNameByte * names + kNotesPerEntry * count : 0;
+        const size_t analysis_bytes =
+            analysis ? kAnalysisPerNameByte * names + kAnalysisPerEntry * count : 0;
         return kJobFloor + (keep_bytes ? Weight() : 0) + names +
-               entries.capacity() * sizeof(WalkedEntry) + notes_bytes;
+               entries.capacity() * sizeof(WalkedEntry) + analysis_bytes;
     }
 };
 
@@ -112,10 +113,10 @@ void InflateOne(WalkedEntry& entry, const unsigned char* payload, format::Inflat
     entry.bytes_count = bytes.size() - start;
 }
 
-void NoteBatch(Batch& batch) {
-    if (batch.notes)
+void AnalyseBatch(Batch& batch) {
+    if (batch.analysis)
         for (size_t i = 0; i < batch.count; ++i)
-            batch.notes->Add(batch.entries[i].header);
+            batch.analysis->Add(batch.entries[i].header);
 }
 
 // A worker's part: reads the batch's span at once and inflates each payload
@@ -153,26 +154,26 @@ void InflateBatch(Batch& batch, WorkerBuffers& buffers, const format::ArchiveRea
     }
 }
 
-// Settles what the header alone settles: a payload that runs past the end
-// of the archive (reading ends), or one that cannot inflate to its length.
-// Otherwise the payload is left to a worker and passed over here.
-void SettleOrPass(format::ArchiveReader& reader, WalkedEntry& entry, bool& ends) {
+// Settles what the header alone settles: an empty entry, a payload that
+// runs past the end of the archive (the walk ends after it), or one that
+// cannot inflate to its length. True when the payload is left to be read
+// and inflated. With payloads skipped, only a payload cut short is told.
+bool SettleByHeader(WalkedEntry& entry, bool skip_payloads) {
     const format::EntryHeader& header = entry.header;
     if (header.length == 0)
-        return;
+        return false;
     switch (format::CheckPayloadBacking(header.length, header.compressed_length, entry.remaining)) {
     case format::PayloadBacking::kPayloadCutShort:
         entry.outcome.status = format::InflateStatus::kCutShort;
-        ends = true;
-        return;
+        return false;
     case format::PayloadBacking::kLengthTooLarge:
-        entry.outcome.status = format::InflateStatus::kUnbacked;
-        break;
+        if (!skip_payloads)
+            entry.outcome.status = format::InflateStatus::kUnbacked;
+        return false;
     case format::PayloadBacking::kBacked:
-        entry.inflate = true;
         break;
     }
-    reader.Skip(header.compressed_length);
+    return !skip_payloads;
 }
 
 // A delivered batch made ready for new entries, its names' room kept up to
@@ -187,8 +188,8 @@ void Recycle(Batch& batch) {
     batch.kept = 0;
     batch.names = 0;
     batch.bytes = std::vector<unsigned char>();
-    if (batch.notes)
-        batch.notes->Clear();
+    if (batch.analysis)
+        batch.analysis->Clear();
 }
 
 // Adds the entry to the batch; false when the batch must go first, as the
@@ -220,110 +221,155 @@ bool AddToBatch(Batch& batch, WalkedEntry& entry, bool keep_bytes) {
     return true;
 }
 
-} // namespace
+// Entries handed to workers a batch at a time and delivered to the taker
+// in archive order.
+class PayloadPipeline {
+public:
+    PayloadPipeline(const format::ArchiveReader& reader, const EntryWalk& walk, EntryTaker& taker,
+                    bool& go_on)
+        : keep_bytes_(walk.keep_bytes), taker_(taker), go_on_(go_on),
+          pipeline_(MakePipeline(reader, walk)) {
+        batch_.entries.reserve(kBatchEntries);
+    }
 
-format::HeaderRead ReadEntriesInOrder(format::ArchiveReader& reader, const EntryWalk& walk,
-                                      EntryTaker& taker, format::EntryHeader& header) {
-    const bool keep_bytes = walk.keep_bytes;
+    // Adds an entry whose header was read, its payload passed over; ends:
+    // the walk ends after it, and the batch goes at once. entry then holds
+    // a spare entry, whose name's room serves the next header.
+    void Add(WalkedEntry& entry, bool ends) {
+        if (!AddToBatch(batch_, entry, keep_bytes_)) {
+            HandOver();
+            AddToBatch(batch_, entry, keep_bytes_);
+        }
+        if (ends || batch_.Weight() >= kBatchWeight || batch_.count >= kBatchEntries)
+            HandOver();
+    }
+
+    // Hands over the batch being filled and delivers everything in flight.
+    void Finish() {
+        HandOver();
+        pipeline_->Finish(deliver_);
+    }
+
+private:
     using Pipeline = base::OrderedPipeline<Batch, WorkerBuffers>;
-    auto work = [&reader, keep_bytes](Batch& batch, WorkerBuffers& buffers) {
-        InflateBatch(batch, buffers, reader, keep_bytes);
-        NoteBatch(batch);
-    };
-    std::unique_ptr<Pipeline> own_pipeline =
-        walk.workers ? std::make_unique<Pipeline>(*walk.workers, work)
-                     : std::make_unique<Pipeline>(
-                           walk.threads, keep_bytes ? kBytesInFlightKept : kBytesInFlight, work);
-    Pipeline& pipeline = *own_pipeline;
-    // Output buffers come back after delivery and serve later batches, so
-    // that a run does not allocate one per batch.
-    std::vector<std::vector<unsigned char>> spare;
-    size_t spare_bytes = 0;
-    std::vector<Batch> spare_batches;
-    bool go_on = true;
-    auto deliver = [&](Batch& batch) {
-        for (size_t i = 0; i < batch.count && go_on; ++i) {
+
+    static std::unique_ptr<Pipeline> MakePipeline(const format::ArchiveReader& reader,
+                                                  const EntryWalk& walk) {
+        const bool keep_bytes = walk.keep_bytes;
+        auto work = [&reader, keep_bytes](Batch& batch, WorkerBuffers& buffers) {
+            InflateBatch(batch, buffers, reader, keep_bytes);
+            AnalyseBatch(batch);
+        };
+        if (walk.workers)
+            return std::make_unique<Pipeline>(*walk.workers, work);
+        return std::make_unique<Pipeline>(walk.threads,
+                                          keep_bytes ? kBytesInFlightKept : kBytesInFlight, work);
+    }
+
+    void Deliver(Batch& batch) {
+        for (size_t i = 0; i < batch.count && go_on_; ++i) {
             // Nothing after an entry that ends the walk is taken.
             const WalkedEntry& entry = batch.entries[i];
-            go_on = taker.TakeSettled(entry.header, entry.remaining, entry.outcome,
-                                      batch.bytes.data() + entry.bytes_at, entry.bytes_count,
-                                      batch.notes.get(), i);
+            go_on_ = taker_.TakeWithOutcome(entry.header, entry.remaining, entry.outcome,
+                                            batch.bytes.data() + entry.bytes_at, entry.bytes_count,
+                                            batch.analysis.get(), i);
         }
-        if (spare_bytes + batch.bytes.capacity() <= kSpareBytes && batch.bytes.capacity() > 0) {
-            spare_bytes += batch.bytes.capacity();
+        // Output buffers come back after delivery and serve later batches,
+        // so that a run does not allocate one per batch.
+        if (spare_bytes_ + batch.bytes.capacity() <= kSpareBytes && batch.bytes.capacity() > 0) {
+            spare_bytes_ += batch.bytes.capacity();
             batch.bytes.clear();
-            spare.push_back(std::move(batch.bytes));
+            spare_.push_back(std::move(batch.bytes));
         }
-        if (spare_batches.size() < kSpareBatches) {
+        if (spare_batches_.size() < kSpareBatches) {
             Recycle(batch);
-            spare_batches.push_back(std::move(batch));
+            spare_batches_.push_back(std::move(batch));
         }
-    };
-    Batch batch;
-    batch.entries.reserve(kBatchEntries);
-    auto hand_over = [&] {
-        if (batch.count == 0)
+    }
+
+    void HandOver() {
+        if (batch_.count == 0)
             return;
-        if (keep_bytes && !spare.empty()) {
-            batch.bytes = std::move(spare.back());
-            spare.pop_back();
-            spare_bytes -= batch.bytes.capacity();
+        if (keep_bytes_ && !spare_.empty()) {
+            batch_.bytes = std::move(spare_.back());
+            spare_.pop_back();
+            spare_bytes_ -= batch_.bytes.capacity();
         }
         // Made here, where it is freed, so that no worker's heap keeps it.
         try {
-            batch.bytes.reserve(batch.kept);
+            batch_.bytes.reserve(batch_.kept);
         } catch (const std::bad_alloc&) {
             // Each entry of the batch finds out for itself.
         }
-        if (!batch.notes)
-            batch.notes = taker.NewNotes();
-        const size_t cost = batch.Cost(keep_bytes);
-        if (batch.Inflates() || batch.notes)
-            pipeline.Submit(std::move(batch), cost, deliver);
+        if (!batch_.analysis)
+            batch_.analysis = taker_.NewAnalysis();
+        const size_t cost = batch_.Cost(keep_bytes_);
+        if (batch_.Inflates() || batch_.analysis)
+            pipeline_->Submit(std::move(batch_), cost, deliver_);
         else
-            pipeline.SubmitDone(std::move(batch), cost, deliver);
-        if (!spare_batches.empty()) {
-            batch = std::move(spare_batches.back());
-            spare_batches.pop_back();
+            pipeline_->SubmitWithoutWork(std::move(batch_), cost, deliver_);
+        if (!spare_batches_.empty()) {
+            batch_ = std::move(spare_batches_.back());
+            spare_batches_.pop_back();
         } else {
-            batch = Batch();
-            batch.entries.reserve(kBatchEntries);
+            batch_ = Batch();
+            batch_.entries.reserve(kBatchEntries);
         }
-    };
+    }
+
+    const bool keep_bytes_;
+    EntryTaker& taker_;
+    bool& go_on_;
+    std::unique_ptr<Pipeline> pipeline_;
+    const Pipeline::Deliver deliver_ = [this](Batch& batch) { Deliver(batch); };
+    Batch batch_;
+    std::vector<std::vector<unsigned char>> spare_;
+    size_t spare_bytes_ = 0;
+    std::vector<Batch> spare_batches_;
+};
+
+} // namespace
+
+format::HeaderRead WalkEntries(format::ArchiveReader& reader, const EntryWalk& walk,
+                               EntryTaker& taker, format::EntryHeader& header) {
+    bool go_on = true;
+    // On one thread, and when payloads are skipped, no entry is batched.
+    std::unique_ptr<PayloadPipeline> pipeline;
+    if (!walk.skip_payloads && (walk.workers || walk.threads > 1))
+        pipeline = std::make_unique<PayloadPipeline>(reader, walk, taker, go_on);
 
     format::HeaderRead read;
-    // Each header is read into the entry that the batch takes, its name
+    // Each header is read into the entry that a batch takes, its name
     // copied once, into room that an earlier batch left.
     WalkedEntry entry;
     while ((read = reader.ReadEntryHeader(entry.header)) == format::HeaderRead::kEntry) {
         entry.Start();
-        const format::EntryHeader& walked = entry.header; // until the batch takes it
+        const format::EntryHeader& walked = entry.header; // until a batch takes it
         entry.remaining = reader.Remaining();
         entry.payload_at = reader.Position();
-        if (walked.length != 0 && !format::FitsInMemory(walked)) {
+        entry.inflate = SettleByHeader(entry, walk.skip_payloads);
+        const bool ends = entry.outcome.status == format::InflateStatus::kCutShort;
+        if (entry.inflate && (!pipeline || !format::FitsInMemory(walked))) {
             // Read in place, in its turn: what is in flight goes first.
-            hand_over();
-            pipeline.Finish(deliver);
+            if (pipeline)
+                pipeline->Finish();
             if (!go_on)
                 break;
-            go_on = taker.TakeInPlace(reader, walked, entry.remaining);
+            go_on = taker.TakeFromReader(reader, walked, entry.remaining);
         } else {
-            bool ends = false;
-            SettleOrPass(reader, entry, ends);
-            if (!AddToBatch(batch, entry, keep_bytes)) {
-                hand_over();
-                AddToBatch(batch, entry, keep_bytes);
-            }
-            if (ends || batch.Weight() >= kBatchWeight || batch.count >= kBatchEntries)
-                hand_over();
-            if (ends)
-                break;
+            if (!ends)
+                reader.Skip(walked.compressed_length); // read on a worker, or not at all
+            if (pipeline)
+                pipeline->Add(entry, ends);
+            else
+                go_on = taker.TakeWithOutcome(walked, entry.remaining, entry.outcome, nullptr, 0,
+                                              nullptr, 0);
         }
-        if (!go_on || reader.Position() == walk.archive_end)
+        if (ends || !go_on || reader.Position() == walk.archive_end)
             break;
     }
-    hand_over();
-    pipeline.Finish(deliver);
+    if (pipeline)
+        pipeline->Finish();
     if (read != format::HeaderRead::kEntry)
         header = std::move(entry.header);
     return go_on ? read : format::HeaderRead::kEntry;
