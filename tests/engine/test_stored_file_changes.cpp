@@ -244,4 +244,33 @@ TEST(RemoveStoredFilesTest, AnArchiveCutShortWhileCopyingIsToldCutShort) {
     }
 }
 
+// A chunk found out of its place while copying (the archive changed after
+// it was checked) is named with its index, as verify names it, and nothing
+// is written.
+TEST(RemoveStoredFilesTest, AChunkOutOfPlaceWhileCopyingIsNamedAsVerifyNamesIt) {
+    ScratchDir dir;
+    const std::string archive = dir / "d.ezp";
+    const std::string chunked = ChunkedEntryBytes("c.bin", "0123456789ab", 4);
+    const size_t second = chunked.find("c.bin##1##");
+    const size_t third = chunked.find("c.bin##2##");
+    const std::string sound = EntryBytes("a.txt", "gone") + chunked;
+    const std::string swapped = EntryBytes("a.txt", "gone") + chunked.substr(0, second) +
+                                chunked.substr(third) + chunked.substr(second, third - second);
+    WriteFile(archive, sound);
+    std::optional<ChangeOnOpen> copying;
+    ChangeOnOpen checking(archive,
+                          [&] { copying.emplace(archive, [&] { WriteFile(archive, swapped); }); });
+    const ekzip::StoredFilesRemoval removal = ekzip::RemoveStoredFiles(
+        archive.c_str(), [](const char* name) { return std::string(name) == "a.txt"; }, false);
+    ASSERT_TRUE(copying.has_value()) << "the copy never opened the archive";
+    if (ReadFile(archive) != swapped)
+        GTEST_SKIP() << "the system does not let another opener rewrite a file being read";
+
+    EXPECT_FALSE(removal.written);
+    ASSERT_EQ(removal.problems.size(), 1u);
+    EXPECT_EQ(removal.problems[0].entry_name, "c.bin##2##");
+    EXPECT_EQ(removal.problems[0].reason, "chunk 2 is out of order");
+    EXPECT_EQ(ekzip::testing::FilesBelow(dir.path()), std::vector<std::string>{"d.ezp"});
+}
+
 } // namespace
