@@ -246,26 +246,42 @@ FileHandle CreateNewFile(const std::string& path, FileError& error);
 // sharing deletion, so that it cannot be renamed or replaced while files are
 // made in it, and files are named by paths below it.
 
+// What the backend learns once when it opens a folder of a restore, so that
+// each file placed in it is spared asking again.
+struct FolderFacts {
+    // A rename over a file makes its file system write the new data out
+    // first (ext4); POSIX only.
+    bool renames_write_out = false;
+    // The process's user as the folder was opened, whose right to write the
+    // files standing in it is weighed; POSIX only.
+    uint32_t user = 0;
+};
+
 class OpenFolder {
 public:
     OpenFolder() = default;
-    OpenFolder(std::intptr_t handle, std::string path) : handle_(handle), path_(std::move(path)) {}
+    OpenFolder(std::intptr_t handle, std::string path, FolderFacts facts = {})
+        : handle_(handle), path_(std::move(path)), facts_(facts) {}
     ~OpenFolder();
     OpenFolder(OpenFolder&& other) noexcept
-        : handle_(std::exchange(other.handle_, -1)), path_(std::move(other.path_)) {}
+        : handle_(std::exchange(other.handle_, -1)), path_(std::move(other.path_)),
+          facts_(other.facts_) {}
     OpenFolder& operator=(OpenFolder&& other) noexcept {
         std::swap(handle_, other.handle_); // other closes what this held
         path_.swap(other.path_);
+        std::swap(facts_, other.facts_);
         return *this;
     }
     bool IsOpen() const { return handle_ != -1; }
     std::intptr_t handle() const { return handle_; }
     // The folder's path as it was opened: how Windows names what is below it.
     const std::string& path() const { return path_; }
+    const FolderFacts& facts() const { return facts_; }
 
 private:
     std::intptr_t handle_ = -1;
     std::string path_;
+    FolderFacts facts_;
 };
 
 // Opens the folder a restore goes to, as the caller named it (links on its

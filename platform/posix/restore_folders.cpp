@@ -9,8 +9,10 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 namespace ekzip::platform {
@@ -29,6 +31,18 @@ int FolderFd(const OpenFolder& folder) {
     return static_cast<int>(folder.handle());
 }
 
+// Asked once per folder rather than once per file placed in it. ext4 writes
+// a file's data out when it is renamed over another (to spare a crash an
+// empty file), which an exchange does not do; elsewhere (tmpfs) the plain
+// rename is the faster.
+FolderFacts FactsOf(int fd) {
+    FolderFacts facts;
+    struct statfs info;
+    facts.renames_write_out = fstatfs(fd, &info) == 0 && info.f_type == EXT4_SUPER_MAGIC;
+    facts.user = getuid();
+    return facts;
+}
+
 // Why name in parent is no folder to enter: a link, something else, or
 // nothing (it went meanwhile).
 FolderFound WhatStandsInstead(int parent, const std::string& name) {
@@ -44,11 +58,10 @@ constexpr unsigned kStandingFields = STATX_TYPE | STATX_MODE | STATX_UID | STATX
 // faccessat would say: the owner with its write bit, or root, on a file that
 // is neither immutable nor append-only. Anything else is left to faccessat,
 // which also weighs access lists.
-bool SurelyWritable(const struct statx& info) {
+bool SurelyWritable(const struct statx& info, uid_t user) {
     constexpr uint64_t kFixed = STATX_ATTR_IMMUTABLE | STATX_ATTR_APPEND;
     if ((info.stx_attributes_mask & kFixed) != kFixed || (info.stx_attributes & kFixed) != 0)
         return false;
-    const uid_t user = getuid();
     return user == 0 || (user == info.stx_uid && (info.stx_mode & S_IWUSR) != 0);
 }
 
@@ -73,7 +86,7 @@ OpenFolder OpenTargetFolder(const std::string& path, FileError& error) {
         error = ErrnoFailure();
         return OpenFolder();
     }
-    return OpenFolder(fd, std::move(kept));
+    return OpenFolder(fd, std::move(kept), FactsOf(fd));
 }
 
 FolderFound OpenFolderBelow(const OpenFolder& parent, const std::string& name, bool create,
@@ -83,7 +96,7 @@ FolderFound OpenFolderBelow(const OpenFolder& parent, const std::string& name, b
     for (int attempt = 0; attempt < 2; ++attempt) {
         int fd = openat(at, name.c_str(), kFolderFlags);
         if (fd >= 0) {
-            folder = OpenFolder(fd, std::move(path));
+            folder = OpenFolder(fd, std::move(path), FactsOf(fd));
             return FolderFound::kOpened;
         }
         if (errno == ELOOP || errno == ENOTDIR) {
@@ -116,8 +129,8 @@ StandingFile LookAtFileIn(const OpenFolder& folder, const std::string& name) {
         return standing;
     standing.id = {static_cast<uint64_t>(makedev(info.stx_dev_major, info.stx_dev_minor)),
                    static_cast<uint64_t>(info.stx_ino)};
-    standing.writable =
-        SurelyWritable(info) || faccessat(FolderFd(folder), name.c_str(), W_OK, 0) == 0;
+    standing.writable = SurelyWritable(info, folder.facts().user) ||
+                        faccessat(FolderFd(folder), name.c_str(), W_OK, 0) == 0;
     standing.permissions = info.stx_mode & 0777;
     standing.owner = info.stx_uid;
     standing.group = info.stx_gid;

@@ -16,9 +16,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
-#include <linux/magic.h>
 #include <sys/stat.h>
-#include <sys/vfs.h>
 #include <unistd.h>
 
 namespace ekzip::platform {
@@ -98,14 +96,6 @@ const char* KeepWhatStood(int fd, const struct stat& made, const StandingFile& o
             note = "restored, but the permission bits of the file it replaced could not be kept";
     }
     return note;
-}
-
-// Whether the folder's file system writes a file's data out when it is
-// renamed over another (ext4, to spare a crash an empty file), which an
-// exchange does not do. Elsewhere (tmpfs) the plain rename is the faster.
-bool WritesOutOnRenameOver(int folder) {
-    struct statfs info;
-    return fstatfs(folder, &info) == 0 && info.f_type == EXT4_SUPER_MAGIC;
 }
 
 // Puts the closed temporary in the place of what stands at name: the two are
@@ -284,7 +274,7 @@ TempFile::Placed TempFile::Place(FileHandle file, FileError& error) {
     int placed;
     if (replacing_) {
         placed = -1;
-        if (WritesOutOnRenameOver(at)) {
+        if (folder_->facts().renames_write_out) {
             placed = ExchangeAndRemoveOld(at, temporary_, name_, *entry_) ? 0 : -1;
             if (placed != 0 && RemovalBegan()) {
                 stopped_ = true;
