@@ -17,6 +17,25 @@
 
 namespace ekzip::platform {
 
+namespace {
+
+// The process id, asked once and again in a forked child, which would
+// otherwise draw its parent's names.
+std::atomic<uint32_t> process_id{0};
+
+void TakeProcessId() {
+    process_id.store(static_cast<uint32_t>(getpid()), std::memory_order_relaxed);
+}
+
+uint32_t ProcessId() {
+    static const bool taken =
+        (TakeProcessId(), pthread_atfork(nullptr, nullptr, TakeProcessId), true);
+    (void)taken;
+    return process_id.load(std::memory_order_relaxed);
+}
+
+} // namespace
+
 // Different in every process and every call, so that concurrent runs never
 // race for one name; O_EXCL settles the rare clash.
 // Safe on several threads at once: the seed is taken once, the counter is
@@ -24,7 +43,7 @@ namespace ekzip::platform {
 uint32_t RandomPart() {
     static const uint32_t seed = std::random_device()();
     static std::atomic<uint32_t> counter{0};
-    return seed ^ (static_cast<uint32_t>(getpid()) * 2654435761u) ^ (++counter * 0x9E3779B9u);
+    return seed ^ (ProcessId() * 2654435761u) ^ (++counter * 0x9E3779B9u);
 }
 
 namespace {
