@@ -249,9 +249,6 @@ FileHandle CreateNewFile(const std::string& path, FileError& error);
 // What the backend learns once when it opens a folder of a restore, so that
 // each file placed in it is spared asking again.
 struct FolderFacts {
-    // A rename over a file makes its file system write the new data out
-    // first (ext4); POSIX only.
-    bool renames_write_out = false;
     // The process's user as the folder was opened, whose right to write the
     // files standing in it is weighed; POSIX only.
     uint32_t user = 0;

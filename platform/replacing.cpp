@@ -103,12 +103,6 @@ bool EndCreation(PendingEntry& entry, bool made) {
                                                made ? PendingEntry::kMade : PendingEntry::kClaimed);
 }
 
-bool ResumeCreation(PendingEntry& entry) {
-    entry.creator.store(ThisThreadTag(), std::memory_order_relaxed);
-    int made = PendingEntry::kMade;
-    return entry.state.compare_exchange_strong(made, PendingEntry::kCreating);
-}
-
 bool TakeBack(PendingEntry& entry) {
     int made = PendingEntry::kMade;
     return entry.state.compare_exchange_strong(made, PendingEntry::kClaimed) ||

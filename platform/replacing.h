@@ -58,10 +58,6 @@ bool AnnounceCreation(PendingEntry& entry);
 // an interruption took the entry meanwhile: the owner then removes what it
 // made and makes nothing more.
 bool EndCreation(PendingEntry& entry, bool made);
-// The owner's made file is about to be renamed, so that for a moment its
-// name holds another file: kMade back to kCreating, and false when an
-// interruption took the entry first. EndCreation ends the step.
-bool ResumeCreation(PendingEntry& entry);
 // The owner takes its made file back from the registry: false when an
 // interruption took it first (the entry is then left alone for good).
 bool TakeBack(PendingEntry& entry);
@@ -88,11 +84,6 @@ bool RemoveFileFromSignal(const PendingEntry& entry);
 bool RemoveFreshFileFromSignal(const PendingEntry& entry);
 std::uintptr_t ThisThreadTag();
 
-// Holds back the signals this thread could receive (not those its own faults
-// raise) until the matching ResumeSignals; nothing where handlers run on a
-// thread of their own. Not nested.
-void DeferSignals();
-void ResumeSignals();
 // Sleeps about a tenth of a millisecond; safe in a signal handler.
 void PauseFromSignal();
 

@@ -6,7 +6,6 @@
 
 #include <atomic>
 #include <cerrno>
-#include <csignal>
 #include <ctime>
 #include <fcntl.h>
 #include <pthread.h>
@@ -180,25 +179,6 @@ bool RemoveFreshFileFromSignal(const PendingEntry& entry) {
 
 std::uintptr_t ThisThreadTag() {
     return static_cast<std::uintptr_t>(pthread_self());
-}
-
-namespace {
-
-thread_local sigset_t signals_before_deferring;
-
-} // namespace
-
-void DeferSignals() {
-    sigset_t deferred;
-    sigfillset(&deferred);
-    // A fault of the thread's own must still reach its handler at once.
-    for (int own : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGABRT, SIGSYS})
-        sigdelset(&deferred, own);
-    pthread_sigmask(SIG_BLOCK, &deferred, &signals_before_deferring);
-}
-
-void ResumeSignals() {
-    pthread_sigmask(SIG_SETMASK, &signals_before_deferring, nullptr);
 }
 
 void PauseFromSignal() {

@@ -9,10 +9,8 @@
 
 #include <cerrno>
 #include <fcntl.h>
-#include <linux/magic.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
-#include <sys/vfs.h>
 #include <unistd.h>
 
 namespace ekzip::platform {
@@ -31,14 +29,9 @@ int FolderFd(const OpenFolder& folder) {
     return static_cast<int>(folder.handle());
 }
 
-// Asked once per folder rather than once per file placed in it. ext4 writes
-// a file's data out when it is renamed over another (to spare a crash an
-// empty file), which an exchange does not do; elsewhere (tmpfs) the plain
-// rename is the faster.
-FolderFacts FactsOf(int fd) {
+// Asked once per folder rather than once per file placed in it.
+FolderFacts FactsOf() {
     FolderFacts facts;
-    struct statfs info;
-    facts.renames_write_out = fstatfs(fd, &info) == 0 && info.f_type == EXT4_SUPER_MAGIC;
     facts.user = getuid();
     return facts;
 }
@@ -86,7 +79,7 @@ OpenFolder OpenTargetFolder(const std::string& path, FileError& error) {
         error = ErrnoFailure();
         return OpenFolder();
     }
-    return OpenFolder(fd, std::move(kept), FactsOf(fd));
+    return OpenFolder(fd, std::move(kept), FactsOf());
 }
 
 FolderFound OpenFolderBelow(const OpenFolder& parent, const std::string& name, bool create,
@@ -96,7 +89,7 @@ FolderFound OpenFolderBelow(const OpenFolder& parent, const std::string& name, b
     for (int attempt = 0; attempt < 2; ++attempt) {
         int fd = openat(at, name.c_str(), kFolderFlags);
         if (fd >= 0) {
-            folder = OpenFolder(fd, std::move(path), FactsOf(fd));
+            folder = OpenFolder(fd, std::move(path), FactsOf());
             return FolderFound::kOpened;
         }
         if (errno == ELOOP || errno == ENOTDIR) {

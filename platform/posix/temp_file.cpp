@@ -98,34 +98,6 @@ const char* KeepWhatStood(int fd, const struct stat& made, const StandingFile& o
     return note;
 }
 
-// Puts the closed temporary in the place of what stands at name: the two are
-// exchanged, and then the old file, now under the temporary name, goes. The
-// name never stands empty, and unlike a rename over the old file the system
-// is not made to write the new data out first. While the temporary name
-// holds the old file the entry is marked as being made, so that an
-// interruption waits for the step to end instead of leaving the old file
-// behind; this thread's own signals wait too. False, nothing replaced and the
-// temporary as it was, where the exchange or the removal fails.
-bool ExchangeAndRemoveOld(int at, const std::string& temporary, const std::string& name,
-                          PendingEntry& entry) {
-    if (!ResumeCreation(entry))
-        return false; // an interruption took the temporary
-    DeferSignals();
-    bool placed = renameat2(at, temporary.c_str(), at, name.c_str(), RENAME_EXCHANGE) == 0;
-    if (placed && unlinkat(at, temporary.c_str(), 0) != 0) {
-        // A folder took the name meanwhile: it stays, and this file fails.
-        const int code = errno;
-        renameat2(at, temporary.c_str(), at, name.c_str(), RENAME_EXCHANGE);
-        errno = code;
-        placed = false;
-    }
-    const int code = errno;
-    EndCreation(entry, !placed);
-    ResumeSignals();
-    errno = code;
-    return placed;
-}
-
 } // namespace
 
 FileHandle TempFile::Create(const OpenFolder& folder, const std::string& name,
@@ -273,17 +245,10 @@ TempFile::Placed TempFile::Place(FileHandle file, FileError& error) {
         return Placed::kFailed;
     int placed;
     if (replacing_) {
-        placed = -1;
-        if (folder_->facts().renames_write_out) {
-            placed = ExchangeAndRemoveOld(at, temporary_, name_, *entry_) ? 0 : -1;
-            if (placed != 0 && RemovalBegan()) {
-                stopped_ = true;
-                error = {kGenericCause, 0};
-                return Placed::kFailed;
-            }
-        }
-        if (placed != 0) // the rename over it: no exchange here, or it failed
-            placed = renameat(at, temporary_.c_str(), at, name_.c_str());
+        // A rename over the old file, never an exchange and a removal: ext4
+        // writes the new data out inside a rename over a file, so that a
+        // power cut leaves the old file or the new one, never an empty one.
+        placed = renameat(at, temporary_.c_str(), at, name_.c_str());
     } else {
         placed = renameat2(at, temporary_.c_str(), at, name_.c_str(), RENAME_NOREPLACE);
         if (placed != 0 && NoExclusiveRename(errno)) {

@@ -148,11 +148,6 @@ std::uintptr_t ThisThreadTag() {
     return GetCurrentThreadId();
 }
 
-// Console control handlers run on a thread of their own, never inside a
-// file being made.
-void DeferSignals() {}
-void ResumeSignals() {}
-
 void PauseFromSignal() {
     Sleep(0);
 }
