@@ -8,6 +8,7 @@
 #pragma once
 
 #include "format/deflater.h"
+#include "packing/batch_queue.h"
 #include "packing/buffered_output.h"
 #include "packing/pack_batch.h"
 #include "packing/piece_writer.h"
@@ -21,13 +22,9 @@
 #include <functional>
 #include <memory>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 namespace ekzip::packing {
-
-// The workers that compress pieces side by side (archive_writer.cpp).
-struct ParallelPieces;
 
 class ArchiveWriter {
 public:
@@ -65,8 +62,6 @@ public:
     // A listed file left out before it is opened: tell() reports it in its
     // turn, after every file before it, on threads too. False as Add.
     bool LeaveOut(const std::function<void()>& tell);
-    // Counts one listed file as dealt with, stored or passed over.
-    void FileDone();
     // Writes everything still in flight and the buffer, then makes the last
     // progress report. kNoMemory when a piece in flight could not be
     // compressed: the run has to give up (failed_path() names its file).
@@ -82,49 +77,66 @@ public:
     uint32_t piece_limit() const { return piece_limit_; }
 
 private:
-    // Opens the file here, copying it when it is locked, stores and reports it.
-    void StoreHere(const CString& path, const std::string& entry_name);
-    // Whether what is stored now can be written at once: one thread, or
-    // every job before it delivered.
-    bool InTurn() const;
-    void WritePieceInTurn(const EncodedPiece& piece, const std::string& listed_path);
-    void AddToBatch(PackItem item, uint64_t bytes);
-    void SubmitBatch();
-    void SubmitDone(PackItem item);
-    // Sets the batch aside, from the item at hand on, when an item can only
-    // be dealt with once the run goes on alone; so is every batch after it.
-    void DeliverBatch(PackBatch& batch);
-    // False when the item needs the run alone: it is left as it is.
-    bool DeliverItem(PackBatch& batch, PackItem& item);
-    void StorePieceHere(const PackBatch& batch, const PackItem& item);
+    // The steps of a run, on one thread or beside the workers
+    // (archive_writer.cpp).
+
+    // Opens the file, copying it when it is locked, stores and reports it.
+    void StoreListedFile(const CString& path, const std::string& entry_name);
+    void ReportOpenFailure(const CString& path, const platform::FileError& failure);
+    // Reads, compresses and writes the pieces of source one after the
+    // other, from the piece of index on, the read bytes before it stored
+    // already; adds the bytes it reads to read.
+    Stored StorePiecesNow(CFile& source, const std::string& entry_name,
+                          const std::string& listed_path, uint64_t length, uint64_t& read,
+                          uint32_t index = 0);
     // Compresses a piece with this thread's compressor into the work block's
     // output area, or takes it from the previous archive; false when the
     // compressor could not get its memory.
-    bool EncodeHere(const unsigned char* input, uint32_t length, const std::string& name,
-                    EncodedPiece& encoded);
-    void ReportOpenFailure(const CString& path, const platform::FileError& failure);
-    PackBatch NewBatch();
-    // Both add the bytes they read to read. StoreSerially starts at the
-    // piece of index, the read bytes before it stored already.
-    Stored StoreSerially(CFile& source, const std::string& entry_name,
-                         const std::string& listed_path, uint64_t length, uint64_t& read,
-                         uint32_t index = 0);
-    Stored StoreInParallel(CFile& source, const std::string& entry_name,
-                           const std::string& listed_path, uint64_t length, uint64_t& read);
+    bool EncodeInWorkBlock(const unsigned char* input, uint32_t length, const std::string& name,
+                           EncodedPiece& encoded);
+    // Writes or reports an item in its turn. False when it needs the run
+    // alone: it is left as it is.
+    bool DeliverItem(const PackBatch& batch, const PackItem& item);
+    // An item that needed no work: a note, a message, an empty entry, the
+    // end of a large file, or a file to store now.
+    void DeliverUnpacked(const PackItem& item);
+    // What a worker made of a whole file or a piece; false as DeliverItem.
+    bool DeliverPacked(const PackBatch& batch, const PackItem& item);
+    void WritePacked(const PackBatch& batch, const PackItem& item);
+    // A whole file or piece that a worker had no memory for, stored here.
+    void StoreWhatWorkerCouldNot(const PackBatch& batch, const PackItem& item);
+    void CountFileDone();
     void Report(const std::string& listed_path);
-    // Delivers every job in flight, so that nothing is open on a worker.
-    void DeliverEverything();
+
+    // The scheduling beside the workers (archive_writer_workers.cpp).
+
+    // Whether what is stored now is written at once: one thread, or every
+    // batch before it delivered.
+    bool CanWriteNow() const;
+    // Delivers an item that needs no work at once when it can be written
+    // now; else the workers' batches deliver it in its turn.
+    void DeliverInListOrder(PackItem item);
+    void AddForWorkers(PackItem item);
+    // The same pieces as StorePiecesNow, read here in order and compressed
+    // by the workers; each is written when its turn comes.
+    Stored StorePiecesOnWorkers(CFile& source, const std::string& entry_name,
+                                const std::string& listed_path, uint64_t length, uint64_t& read);
+    // Grows the work block, as a serial run would, before the first piece
+    // of a file that needs a larger block is cut; false when the run gives up.
+    bool GrowBlockForFirstPiece(uint32_t first);
+    // Gives the next piece an input; false when the run went on alone.
+    bool TakePieceInput(uint32_t piece);
+    // Sets the batch aside, from the item at hand on, when an item can only
+    // be dealt with once the run goes on alone; so is every batch after it.
+    void DeliverBatch(PackBatch& batch);
+    // False when an item needs the run alone.
+    bool DeliverItems(PackBatch& batch);
+    // Delivers every batch in flight, so that nothing is open on a worker.
+    void DeliverAllInFlight();
     // Once memory ran short beside the workers: delivers what is in flight,
-    // lets the workers and the spare buffers go, then delivers what was set
-    // aside. The rest of the run is the one-thread run.
-    void GoOnAloneIfShort();
-    // Takes the input of the next piece; false when the run went on alone.
-    bool TakeInput(size_t room);
-    // Whether the file of this identity is in flight; counts it in, or out
-    // once its item is delivered.
-    bool InFlight(const platform::FileId& id) const;
-    void CountInFlight(const std::optional<platform::FileId>& id);
-    void CountDelivered(const std::optional<platform::FileId>& id);
+    // lets the workers go, then delivers what was set aside. The rest of
+    // the run is the one-thread run.
+    void DropWorkersIfShortOfMemory();
 
     BufferedOutput archive_;
     format::Deflater deflater_;
@@ -135,23 +147,9 @@ private:
     bool boxes_ = false;
     bool copy_locked_ = false;
     std::function<CString()> copy_folder_;
-    SpareBuffers spares_;                      // outlives the workers that give inputs back
-    std::unique_ptr<ParallelPieces> pipeline_; // null with one thread
-    PackBatch batch_;                          // files gathered for the next job
-    uint64_t batch_bytes_ = 0;                 // what the next job is expected to cost
-    uint64_t batch_input_ = 0;                 // its largest file
-    uint64_t batch_output_ = 0;                // the streams of its files at most
-    bool delivering_ = false;      // jobs are being delivered: this is the turn of the one at hand
-    bool short_of_memory_ = false; // beside the workers: the run is to go on alone
-    std::deque<PackBatch> set_aside_; // delivered once the workers are gone, in order
-    struct FileIdHash {
-        size_t operator()(const platform::FileId& id) const {
-            return std::hash<uint64_t>()(id.inode ^ (id.device << 40));
-        }
-    };
-    // The listed files of jobs not yet delivered, by identity: how many
-    // items of each. Two paths to one file are never open at once.
-    std::unordered_map<platform::FileId, uint32_t, FileIdHash> in_flight_;
+    std::unique_ptr<BatchQueue> workers_; // null with one thread, or once the run went on alone
+    bool writing_in_order_ = false; // batches are being delivered: the item at hand is in its turn
+    std::deque<PackBatch> after_workers_; // delivered once the workers are gone, in order
     std::string failed_path_;
 };
 

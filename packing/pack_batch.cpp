@@ -88,8 +88,8 @@ void PackWholeFile(PackBatch& batch, PackItem& item, format::Deflater& deflater)
         item.failure = {error.m_cause, error.m_lOsError};
         // Copies of locked files are made on the calling thread, one at a
         // time, as they would be in a serial run.
-        item.outcome =
-            batch.copy_locked ? PackItem::Outcome::kStoreHere : PackItem::Outcome::kOpenFailed;
+        item.outcome = batch.copy_locked ? PackItem::Outcome::kStoreOnCallingThread
+                                         : PackItem::Outcome::kOpenFailed;
         return;
     }
     const FileChange change(source);
@@ -99,7 +99,7 @@ void PackWholeFile(PackBatch& batch, PackItem& item, format::Deflater& deflater)
         return EncodeEmpty(item);
     }
     if (length > batch.piece_limit) {
-        item.outcome = PackItem::Outcome::kStoreHere; // it grew since the list was made
+        item.outcome = PackItem::Outcome::kStoreOnCallingThread; // it grew since the list was made
         return;
     }
     item.wanted = static_cast<uint32_t>(length);
@@ -133,6 +133,14 @@ void PackItems(PackBatch& batch, format::Deflater& deflater) {
 }
 
 } // namespace
+
+PackItem EmptyEntryItem(const std::string& entry_name, const std::string& listed_path) {
+    PackItem item;
+    item.kind = PackItem::Kind::kEmptyEntry;
+    item.path = CString(listed_path);
+    item.header = EmptyPiece(entry_name).header;
+    return item;
+}
 
 void PackBatchItems(PackBatch& batch, format::Deflater& deflater) {
     batch.output_used = 0;

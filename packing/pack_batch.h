@@ -33,16 +33,16 @@ struct PackItem {
         kEmptyEntry,     // the header of an entry without data, made already
         // Another path of the run leads to the same file, still in flight:
         // the calling thread opens it in its turn, once that one is closed.
-        kStoreInTurn,
+        kSameFileAgain,
     };
     // What the worker made of a kWholeFile or kPiece.
     enum class Outcome {
-        kEntry,       // header, and payload_size bytes at payload_begin in the output
-        kOpenFailed,  // failure holds why
-        kStoreHere,   // locked or grown past one piece: the calling thread stores it
-        kOutOfMemory, // no memory for its buffers or its compressor: the calling thread
-                      // does it alone; a piece's bytes stay in the batch's input
-        kReadFailed,  // read_error holds the file's exception
+        kEntry,                // header, and payload_size bytes at payload_begin in the output
+        kOpenFailed,           // failure holds why
+        kStoreOnCallingThread, // locked or grown past one piece: the calling thread stores it
+        kOutOfMemory,          // no memory for its buffers or its compressor: the calling thread
+                               // does it alone; a piece's bytes stay in the batch's input
+        kReadFailed,           // read_error holds the file's exception
     };
 
     Kind kind = Kind::kWholeFile;
@@ -50,7 +50,7 @@ struct PackItem {
     std::string entry_name; // of the file, or of the piece
     const char* reason = nullptr;
     platform::FileError failure;
-    // kWholeFile, kStoreInTurn: the file's identity, while the item is in flight.
+    // kWholeFile, kSameFileAgain: the file's identity, while the item is in flight.
     std::optional<platform::FileId> file_id;
     size_t input_begin = 0;  // kPiece: where its bytes start in the input
     uint32_t input_size = 0; // kPiece: bytes read; after the work, bytes the entry holds
@@ -65,6 +65,9 @@ struct PackItem {
     uint32_t payload_size = 0;
     std::exception_ptr read_error;
 };
+
+// The item of an entry without data, its header made already.
+PackItem EmptyEntryItem(const std::string& entry_name, const std::string& listed_path);
 
 struct PackBatch {
     std::vector<PackItem> items;
