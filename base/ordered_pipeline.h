@@ -35,7 +35,7 @@ public:
     using Work = std::function<void(Job&, State&)>;
     using Deliver = std::function<void(Job&)>;
     // The bytes a job still holds once its work is done.
-    using HeldAfterWork = std::function<size_t(const Job&)>;
+    using FinishedJobBytes = std::function<size_t(const Job&)>;
     // The lane of a job: jobs of one lane other than kNoLane never run at
     // the same time.
     using Lane = std::function<uintptr_t(const Job&)>;
@@ -45,20 +45,20 @@ public:
     // on the calling thread at Submit. When the system starts fewer workers
     // than asked, the pipeline runs with those it has; with none, as with
     // one thread. A job may pass max_bytes_in_flight on its own; it then
-    // runs alone. Without held_after_work a job counts its bytes until it
+    // runs alone. Without finished_job_bytes a job counts its bytes until it
     // is delivered.
     OrderedPipeline(unsigned threads, size_t max_bytes_in_flight, Work work,
-                    HeldAfterWork held_after_work = nullptr)
+                    FinishedJobBytes finished_job_bytes = nullptr)
         : own_pool_(std::make_unique<WorkerPool>(threads, max_bytes_in_flight)), pool_(*own_pool_),
-          work_(std::move(work)), held_after_work_(std::move(held_after_work)) {
+          work_(std::move(work)), finished_job_bytes_(std::move(finished_job_bytes)) {
         JoinPool();
     }
 
     // The same on the workers of pool, beside the run's other stages, within
     // the pool's cap on bytes.
-    OrderedPipeline(WorkerPool& pool, Work work, HeldAfterWork held_after_work = nullptr,
+    OrderedPipeline(WorkerPool& pool, Work work, FinishedJobBytes finished_job_bytes = nullptr,
                     Lane lane = nullptr)
-        : pool_(pool), work_(std::move(work)), held_after_work_(std::move(held_after_work)),
+        : pool_(pool), work_(std::move(work)), finished_job_bytes_(std::move(finished_job_bytes)),
           lane_(std::move(lane)) {
         JoinPool();
     }
@@ -183,15 +183,16 @@ private:
                     return;
                 // Rather than wait, the calling thread is one more worker;
                 // it looks again whenever any job ends.
-                if (!pool_.RunOneHere(lock))
+                if (!pool_.RunOneOnCallingThread(lock))
                     pool_.job_done().wait(lock);
                 continue;
             }
             Slot slot = std::move(slots_.front());
             slots_.pop_front();
-            ++popped_;
-            if (next_start_ < popped_)
-                next_start_ = popped_; // a job that needed no work left before any worker saw it
+            ++jobs_delivered_;
+            // A job that needed no work may leave before any worker saw it.
+            if (first_unstarted_ < jobs_delivered_)
+                first_unstarted_ = jobs_delivered_;
             pool_.bytes_in_flight() -= slot.bytes;
             lock.unlock();
             if (slot.error)
@@ -202,7 +203,7 @@ private:
     }
 
     bool RunNext(std::unique_lock<std::mutex>& lock, size_t worker) {
-        Slot* next = FirstWaiting();
+        Slot* next = NextToStart();
         if (!next)
             return false;
         next->started = true;
@@ -218,8 +219,8 @@ private:
             if (!state)
                 state = std::make_unique<State>();
             work_(next->job, *state);
-            if (held_after_work_)
-                held = held_after_work_(next->job);
+            if (finished_job_bytes_)
+                held = finished_job_bytes_(next->job);
         } catch (...) {
             next->error = std::current_exception();
         }
@@ -238,10 +239,10 @@ private:
     // the first one waiting sits right after those started and not yet
     // delivered (skipping any that needed no work), and a few after it are
     // looked at when its lane is busy.
-    Slot* FirstWaiting() {
-        size_t index = static_cast<size_t>(next_start_ - popped_);
+    Slot* NextToStart() {
+        size_t index = static_cast<size_t>(first_unstarted_ - jobs_delivered_);
         while (index < slots_.size() && slots_[index].started) {
-            ++next_start_;
+            ++first_unstarted_;
             ++index;
         }
         const size_t end = std::min(slots_.size(), index + kLookAhead);
@@ -260,7 +261,7 @@ private:
     std::unique_ptr<WorkerPool> own_pool_; // when the pipeline has workers of its own
     WorkerPool& pool_;
     Work work_;
-    HeldAfterWork held_after_work_;
+    FinishedJobBytes finished_job_bytes_;
     Lane lane_;
     State inline_state_;
     // One per worker of the pool and one for the calling thread when it
@@ -270,8 +271,8 @@ private:
     std::deque<Slot> slots_;
     std::vector<uintptr_t> busy_lanes_;
     size_t running_ = 0;
-    uint64_t popped_ = 0;     // jobs delivered and gone from the front
-    uint64_t next_start_ = 0; // sequence number of the first job that may not have started
+    uint64_t jobs_delivered_ = 0;  // jobs delivered and gone from the front
+    uint64_t first_unstarted_ = 0; // sequence number of the first job that may not have started
     WorkerPool::Stage stage_ = StageOf(*this);
 };
 

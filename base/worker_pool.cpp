@@ -51,7 +51,7 @@ void WorkerPool::Leave(Stage& stage) {
     job_done_.wait(lock, [&] { return !stage.busy(stage.owner); });
 }
 
-bool WorkerPool::RunOneHere(std::unique_lock<std::mutex>& lock) {
+bool WorkerPool::RunOneOnCallingThread(std::unique_lock<std::mutex>& lock) {
     for (Stage* stage : stages_)
         if (stage->run_next(stage->owner, lock, workers_.size()))
             return true;

@@ -57,7 +57,7 @@ public:
     // On the calling thread, which would otherwise wait: runs one job that
     // may start, as worker number WorkerCount(), and returns true; false
     // when none may. lock holds mutex().
-    bool RunOneHere(std::unique_lock<std::mutex>& lock);
+    bool RunOneOnCallingThread(std::unique_lock<std::mutex>& lock);
 
 private:
     void RunWorker(size_t index);
