@@ -14,6 +14,21 @@
 
 namespace ekzip::packing {
 
+namespace {
+
+// got bytes read of a piece of piece bytes, for a worker to compress.
+PackItem PieceItem(const std::string& listed_path, std::string name, uint32_t got, uint32_t piece) {
+    PackItem item;
+    item.kind = PackItem::Kind::kPiece;
+    item.path = CString(listed_path);
+    item.entry_name = std::move(name);
+    item.input_size = got;
+    item.wanted = piece;
+    return item;
+}
+
+} // namespace
+
 bool ArchiveWriter::CanWriteNow() const {
     return !workers_ || writing_in_order_;
 }
@@ -36,16 +51,16 @@ void ArchiveWriter::AddForWorkers(PackItem item) {
     // to one file from being open at once, where the exclusive opening of
     // the one would refuse the other.
     std::optional<platform::RecordedFile> recorded = platform::GetRecordedFile(item.path.str());
-    const bool again = recorded && workers_->InFlight(recorded->id);
+    const bool same_file_in_flight = recorded && workers_->InFlight(recorded->id);
     if (recorded)
         item.file_id = recorded->id;
     if (!recorded || recorded->size <= piece_limit_) {
-        if (again)
+        if (same_file_in_flight)
             item.kind = PackItem::Kind::kSameFileAgain;
-        workers_->Add(std::move(item), again || !recorded ? 0 : recorded->size);
+        workers_->Add(std::move(item), same_file_in_flight || !recorded ? 0 : recorded->size);
         return;
     }
-    if (again)
+    if (same_file_in_flight)
         DeliverAllInFlight();
     else
         workers_->Submit();
@@ -79,13 +94,8 @@ ArchiveWriter::Stored ArchiveWriter::StorePiecesOnWorkers(CFile& source,
                 DeliverInListOrder(EmptyEntryItem(entry_name, listed_path));
             break;
         }
-        PackItem item;
-        item.kind = PackItem::Kind::kPiece;
-        item.path = CString(listed_path);
-        item.entry_name = piece == length ? entry_name : format::ChunkName(entry_name, index);
-        item.input_size = got;
-        item.wanted = piece;
-        workers_->SubmitPiece(std::move(item), piece);
+        std::string name = piece == length ? entry_name : format::ChunkName(entry_name, index);
+        workers_->SubmitPiece(PieceItem(listed_path, std::move(name), got, piece), piece);
         if (got < piece)
             break;
         remaining -= piece;
