@@ -1,28 +1,29 @@
 #include "packing/file_list_index.h"
 
-#include "platform/platform.h"
+#include "platform/path_key.h"
 #include <ekzip/framework/exceptions.h>
 
 #include <new>
-#include <string>
 #include <string_view>
 
 namespace ekzip::packing {
 
-bool SamePath(const CString& a, const CString& b) {
-    if (platform::kCaseSensitivePaths)
-        return a.Compare(b) == 0;
-    return a.CompareNoCase(b) == 0;
+namespace {
+
+// CString compares its text up to the first NUL, and so does the index.
+std::string_view TextOf(const CString& path) {
+    return path.GetString();
 }
 
-size_t FileListIndex::HashOf(const CString& path) {
-    // Up to the first NUL, as CString compares.
-    std::string_view text(path.GetString());
-    if (platform::kCaseSensitivePaths)
-        return std::hash<std::string_view>()(text);
-    std::string key(text);
-    platform::FoldToUpper(key); // CompareNoCase compares these upper-case forms
-    return std::hash<std::string>()(key);
+// Equal for two paths when SamePath holds for them.
+size_t HashOf(const CString& path) {
+    return platform::PathKeyHash(TextOf(path));
+}
+
+} // namespace
+
+bool SamePath(const CString& a, const CString& b) {
+    return platform::SamePathKey(TextOf(a), TextOf(b));
 }
 
 FileListIndex::Slots::iterator FileListIndex::Find(const CStringList& list, const CString& path,

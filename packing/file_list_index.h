@@ -1,8 +1,9 @@
-// FileListIndex: a count of the engine's file list entries by path key, so
-// that membership and removal need no pass over the whole list. The list
-// stays the one record of order and content; the index only mirrors it, by
-// the hash of each key and the entry that holds the text, never a copy of
-// the text itself: a list of many files is not held twice.
+// FileListIndex: a count of the engine's file list entries by path key
+// (platform/path_key.h), so that membership and removal need no pass over
+// the whole list. The list stays the one record of order and content; the
+// index only mirrors it, by the hash of each key and the entry that holds
+// the text, never a copy of the text itself: a list of many files is not
+// held twice.
 #pragma once
 
 #include <ekzip/framework/collections.h>
@@ -13,8 +14,8 @@
 
 namespace ekzip::packing {
 
-// Whether two paths name the same list entry: exactly the same text where
-// file names are case-sensitive, the same text up to case elsewhere.
+// Whether two paths name the same list entry: one path by
+// platform::SamePathKey, each text up to its first NUL as CString compares.
 bool SamePath(const CString& a, const CString& b);
 
 class FileListIndex {
@@ -33,8 +34,6 @@ private:
     };
     using Slots = std::unordered_multimap<size_t, Slot>;
 
-    // Equal for two paths when SamePath holds for them.
-    static size_t HashOf(const CString& path);
     // The slot of path's key, hashed as hash; end() when there is none.
     Slots::iterator Find(const CStringList& list, const CString& path, size_t hash);
     // Rebuilds the slots when the list was changed behind the index's back.

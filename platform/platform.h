@@ -409,8 +409,8 @@ unsigned UsableProcessorCount();
 // ---- Names of files --------------------------------------------------------
 
 // Appends one part of a path (a folder's or a file's name) to key as the
-// file system tells names apart: as it is where names have case; on Windows
-// in upper case and less the trailing dots and spaces that it drops.
+// file system tells names apart: its path key (path_key.h), on Windows less
+// the trailing dots and spaces that the system drops.
 void AppendComparedName(std::string& key, std::string_view part);
 // Whether a part of a path names one of the system's devices instead of a
 // file: on Windows NUL, CON, PRN, AUX, COM1 to COM9 and LPT1 to LPT9, in any

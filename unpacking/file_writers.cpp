@@ -1,6 +1,7 @@
 #include "unpacking/file_writers.h"
 
 #include "base/ordered_pipeline.h"
+#include "platform/path_key.h"
 
 #include <algorithm>
 #include <string_view>
@@ -39,25 +40,10 @@ struct WriteJob {
     size_t cost = 0;
 };
 
-// The path as the system compares names: two spellings of one file are one.
-std::string PathKey(std::string path) {
-    if (!platform::kCaseSensitivePaths)
-        platform::FoldToUpper(path);
-    return path;
-}
-
-// The same, copied only where names are folded.
-std::string_view PathKey(const std::string& path, std::string& folded) {
-    if (platform::kCaseSensitivePaths)
-        return path;
-    folded = PathKey(path);
-    return folded;
-}
-
 // Two folders share a lane only when their paths hash alike; sharing one
 // only makes their files wait for each other.
 uintptr_t LaneOf(const platform::OpenFolder& folder) {
-    const uintptr_t lane = std::hash<std::string>()(PathKey(folder.path()));
+    const uintptr_t lane = platform::PathKeyHash(folder.path());
     return lane == base::OrderedPipeline<WriteJob>::kNoLane ? 1 : lane;
 }
 
@@ -104,7 +90,7 @@ bool FileWriters::Touches(const std::string& path) const {
     if (in_flight_.empty())
         return false;
     std::string folded;
-    const std::string_view key = PathKey(path, folded);
+    const std::string_view key = platform::PathKey(path, folded);
     for (size_t end = key.find(platform::kPathSeparator); end != std::string_view::npos;
          end = key.find(platform::kPathSeparator, end + 1)) {
         if (in_flight_.find(key.substr(0, end)) != in_flight_.end())
@@ -137,7 +123,7 @@ void FileWriters::Write(const std::string& path, std::shared_ptr<const platform:
     gathering.bytes.insert(gathering.bytes.end(), bytes, bytes + count);
     gathering.files.push_back(std::move(file));
     gathering.cost += cost;
-    in_flight_.insert(PathKey(path));
+    in_flight_.insert(platform::PathKey(path));
 }
 
 void FileWriters::HandOver() {
@@ -157,7 +143,7 @@ void FileWriters::Drain() {
 void FileWriters::Delivered(const std::string& path, bool restored, const RestoreFailure& failure,
                             const char* note) {
     std::string folded;
-    const auto found = in_flight_.find(PathKey(path, folded));
+    const auto found = in_flight_.find(platform::PathKey(path, folded));
     if (found != in_flight_.end())
         in_flight_.erase(found);
     if (!restored)

@@ -60,7 +60,8 @@ private:
     const std::vector<platform::FileId>& keep_;
     Failed failed_;
     Noted noted_;
-    // Paths, as the system compares them.
+    // The paths' keys (platform/path_key.h): two spellings of one file are
+    // one.
     std::unordered_set<std::string, PathHash, std::equal_to<>> in_flight_;
     std::unique_ptr<Workers> workers_;
 };

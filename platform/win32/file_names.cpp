@@ -1,5 +1,7 @@
 #include "platform/platform.h"
 
+#include "platform/path_key.h"
+
 #include <array>
 
 namespace ekzip::platform {
@@ -22,9 +24,7 @@ bool SameLetters(std::string_view a, std::string_view b) {
 } // namespace
 
 void AppendComparedName(std::string& key, std::string_view part) {
-    std::string name(WithoutTrailingDotsAndSpaces(part));
-    FoldToUpper(name);
-    key += name;
+    AppendPathKey(key, WithoutTrailingDotsAndSpaces(part));
 }
 
 bool IsDeviceName(std::string_view part) {

@@ -1,3 +1,4 @@
+#include "platform/path_key.h"
 #include "platform/platform.h"
 
 #include "tests/support/scratch.h"
@@ -363,6 +364,34 @@ TEST(PlatformNames, NamesAreComparedAsTheFileSystemComparesThem) {
         EXPECT_EQ(a == b, kPosix ? std::string_view(c.a) == c.b : c.same_on_windows)
             << c.a << " / " << c.b;
         EXPECT_EQ(a.substr(0, 4), "key/") << "what the key held stays";
+    }
+}
+
+TEST(PlatformNames, PathsHaveOneKeyWhenTheyDifferOnlyWhereTheSystemIgnoresCase) {
+    const struct {
+        const char* a;
+        const char* b;
+        bool same_on_windows; // elsewhere only equal paths are one
+    } cases[] = {
+        {"Dir/Report.txt", "dir/REPORT.TXT", true},
+        {"x/y", "x/y", true},
+        {"f.txt", "f.txt.", false}, // a whole path keeps its dots
+        {"a/b", "a/./b", false},    // nor is it made normal
+        {"a/b", "a\\b", false},
+        {"ab", "a", false},
+    };
+    for (const auto& c : cases) {
+        const bool same = kPosix ? std::string_view(c.a) == c.b : c.same_on_windows;
+        EXPECT_EQ(platform::PathKey(c.a) == platform::PathKey(c.b), same) << c.a << " / " << c.b;
+        EXPECT_EQ(platform::SamePathKey(c.a, c.b), same) << c.a << " / " << c.b;
+        if (same) {
+            EXPECT_EQ(platform::PathKeyHash(c.a), platform::PathKeyHash(c.b)) << c.a;
+        }
+        std::string folded;
+        EXPECT_EQ(platform::PathKey(c.a, folded), platform::PathKey(c.a)) << c.a;
+        std::string key = "key/";
+        platform::AppendPathKey(key, c.a);
+        EXPECT_EQ(key, "key/" + platform::PathKey(c.a)) << "what the key held stays";
     }
 }
 

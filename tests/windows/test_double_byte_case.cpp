@@ -4,6 +4,7 @@
 // a single-byte code page these expectations fail.
 #include "support/scratch.h"
 #include <ekzip/engine/ekzip_engine.h>
+#include <ekzip/engine/engine_options.h>
 #include <ekzip/framework/cfile.h>
 
 #include <gtest/gtest.h>
@@ -69,6 +70,42 @@ TEST(DoubleByteCodePage, NamesThatDifferInATrailByteStayTwoFiles) {
     EXPECT_EQ(1, engine.GetFilesCount());
     EXPECT_EQ(1, engine.IsFileInList(small_ya));
     EXPECT_EQ(0, engine.IsFileInList(a));
+}
+
+// Files written and read by the code page's names, as the library opens them.
+void WriteText(const std::string& path, const std::string& text) {
+    CFile file(path.c_str(), CFile::modeCreate | CFile::modeWrite);
+    file.Write(text.data(), static_cast<UINT>(text.size()));
+}
+
+std::string ReadText(const std::string& path) {
+    CFile file(path.c_str(), CFile::modeRead);
+    std::string text(static_cast<size_t>(file.GetLength()), '\0');
+    text.resize(file.Read(text.data(), static_cast<UINT>(text.size())));
+    return text;
+}
+
+TEST(DoubleByteCodePage, NamesThatDifferInATrailByteAreRestoredAsTwoFiles) {
+    ScratchDir dir;
+    const std::string source = dir.path() + "\\";
+    WriteText(source + kSmallYa + ".txt", "small ya");
+    WriteText(source + kA + ".txt", "a");
+    const CString archive(source + "names.ezp");
+    CekZipEngine zip(archive, ModeRelativePaths);
+    zip.AddFile(CString(source + "*.txt"), 0);
+    ASSERT_EQ(2, zip.GetFilesCount());
+    ASSERT_EQ(1, zip.Zip());
+
+    // On one thread, and on several, where workers write the files.
+    for (unsigned threads : {1u, 4u}) {
+        const std::string target = source + "out" + std::to_string(threads) + "\\";
+        CekZipEngine unzip(archive, ModeRelativePaths);
+        ekzip::SetThreadCount(unzip, threads);
+        EXPECT_EQ(1, unzip.Unzip(CString(target))) << threads;
+        EXPECT_EQ(0, unzip.GetErrors()) << threads;
+        EXPECT_EQ("small ya", ReadText(target + kSmallYa + ".txt")) << threads;
+        EXPECT_EQ("a", ReadText(target + kA + ".txt")) << threads;
+    }
 }
 
 } // namespace
