@@ -17,7 +17,7 @@ EntryRestorer::EntryRestorer(RestoreSettings settings, int& errors, CStringList&
     : settings_(std::move(settings)), errors_(errors), files_(files),
       restored_(settings_.relative_paths), folders_(settings_.target) {
     if (settings_.workers && settings_.workers->WorkerCount() > 0) {
-        writers_ = std::make_unique<FileWriters>(
+        writers_ = std::make_unique<RestoreLanes>(
             *settings_.workers, settings_.keep,
             [this](const std::string& path, const RestoreFailure& failure) {
                 ++errors_;
@@ -159,8 +159,8 @@ EntryRestorer::Start EntryRestorer::StartFile(const format::EntryHeader& header,
     output_path_ = place.path;
     files_.AddTail(output_path_.c_str());
     if (whole) {
-        writers_->Write(output_path_, std::move(folder.folder), place.name, whole->bytes,
-                        whole->count);
+        writers_->Restore(output_path_, std::move(folder.folder), place.name, whole->bytes,
+                          whole->count);
         return Start::kHandedOver;
     }
     if (!output_.Begin(std::move(folder.folder), place.name, settings_.keep)) {

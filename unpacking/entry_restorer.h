@@ -10,8 +10,8 @@
 #include "format/inflate_buffer.h"
 #include "format/restored_places.h"
 #include "framework/run_messages.h"
-#include "unpacking/file_writers.h"
 #include "unpacking/output_path.h"
+#include "unpacking/restore_lanes.h"
 #include "unpacking/restored_file.h"
 #include "unpacking/target_folders.h"
 #include <ekzip/framework/collections.h>
@@ -120,8 +120,8 @@ private:
     // The entry's folder, opened by handle below the target; its missing
     // folders are made with relative paths.
     TargetFolders folders_;
-    bool passing_over_ = false;            // the open file is one the caller does not want
-    std::unique_ptr<FileWriters> writers_; // null without workers
+    bool passing_over_ = false;             // the open file is one the caller does not want
+    std::unique_ptr<RestoreLanes> writers_; // null without workers
     uint64_t files_started_ = 0;
     uint64_t bytes_taken_ = 0;
 };

@@ -1,4 +1,4 @@
-#include "unpacking/file_writers.h"
+#include "unpacking/restore_lanes.h"
 
 #include "base/ordered_pipeline.h"
 #include "platform/path_key.h"
@@ -22,7 +22,7 @@ constexpr size_t kSpareBuffers = 8;
 
 // In an unnamed namespace, so that the pipeline's types stay the library's
 // own and are not exported.
-struct WrittenFile {
+struct LaneFile {
     std::string path;
     std::string name;
     size_t bytes_at = 0; // its bytes within the job's
@@ -32,10 +32,10 @@ struct WrittenFile {
     const char* note = nullptr;
 };
 
-struct WriteJob {
+struct LaneJob {
     std::shared_ptr<const platform::OpenFolder> folder;
     uintptr_t lane = 0; // the folder's, by its path
-    std::vector<WrittenFile> files;
+    std::vector<LaneFile> files;
     std::vector<unsigned char> bytes;
     size_t cost = 0;
 };
@@ -44,11 +44,11 @@ struct WriteJob {
 // only makes their files wait for each other.
 uintptr_t LaneOf(const platform::OpenFolder& folder) {
     const uintptr_t lane = platform::PathKeyHash(folder.path());
-    return lane == base::OrderedPipeline<WriteJob>::kNoLane ? 1 : lane;
+    return lane == base::OrderedPipeline<LaneJob>::kNoLane ? 1 : lane;
 }
 
-void WriteAll(WriteJob& job, const std::vector<platform::FileId>& keep) {
-    for (WrittenFile& file : job.files) {
+void RestoreAll(LaneJob& job, const std::vector<platform::FileId>& keep) {
+    for (LaneFile& file : job.files) {
         RestoredFile restored;
         file.restored = restored.Begin(job.folder, file.name, keep) &&
                         restored.Write(job.bytes.data() + file.bytes_at, file.count) &&
@@ -61,32 +61,32 @@ void WriteAll(WriteJob& job, const std::vector<platform::FileId>& keep) {
 
 } // namespace
 
-struct FileWriters::Workers {
-    base::OrderedPipeline<WriteJob> pipeline;
-    std::function<void(WriteJob&)> deliver;
-    WriteJob gathering; // the files of one folder not yet handed over
+struct RestoreLanes::Lanes {
+    base::OrderedPipeline<LaneJob> pipeline;
+    std::function<void(LaneJob&)> deliver;
+    LaneJob gathering; // the files of one folder not yet handed over
     std::vector<std::vector<unsigned char>> spare;
 };
 
-FileWriters::FileWriters(base::WorkerPool& workers, const std::vector<platform::FileId>& keep,
-                         Failed failed, Noted noted)
+RestoreLanes::RestoreLanes(base::WorkerPool& workers, const std::vector<platform::FileId>& keep,
+                           Failed failed, Noted noted)
     : keep_(keep), failed_(std::move(failed)), noted_(std::move(noted)) {
-    auto write = [this](WriteJob& job, base::NoWorkerState&) { WriteAll(job, keep_); };
-    auto deliver = [this](WriteJob& job) {
-        for (const WrittenFile& file : job.files)
+    auto restore = [this](LaneJob& job, base::NoWorkerState&) { RestoreAll(job, keep_); };
+    auto deliver = [this](LaneJob& job) {
+        for (const LaneFile& file : job.files)
             Delivered(file.path, file.restored, file.failure, file.note);
-        if (workers_->spare.size() < kSpareBuffers && job.bytes.capacity() <= kBytesPerJob) {
+        if (lanes_->spare.size() < kSpareBuffers && job.bytes.capacity() <= kBytesPerJob) {
             job.bytes.clear();
-            workers_->spare.push_back(std::move(job.bytes));
+            lanes_->spare.push_back(std::move(job.bytes));
         }
     };
-    workers_.reset(new Workers{
-        {workers, write, nullptr, [](const WriteJob& job) { return job.lane; }}, deliver, {}, {}});
+    lanes_.reset(new Lanes{
+        {workers, restore, nullptr, [](const LaneJob& job) { return job.lane; }}, deliver, {}, {}});
 }
 
-FileWriters::~FileWriters() = default;
+RestoreLanes::~RestoreLanes() = default;
 
-bool FileWriters::Touches(const std::string& path) const {
+bool RestoreLanes::Touches(const std::string& path) const {
     if (in_flight_.empty())
         return false;
     std::string folded;
@@ -99,9 +99,10 @@ bool FileWriters::Touches(const std::string& path) const {
     return in_flight_.find(key) != in_flight_.end();
 }
 
-void FileWriters::Write(const std::string& path, std::shared_ptr<const platform::OpenFolder> folder,
-                        const std::string& name, const unsigned char* bytes, size_t count) {
-    WriteJob& gathering = workers_->gathering;
+void RestoreLanes::Restore(const std::string& path,
+                           std::shared_ptr<const platform::OpenFolder> folder,
+                           const std::string& name, const unsigned char* bytes, size_t count) {
+    LaneJob& gathering = lanes_->gathering;
     const size_t cost = std::max(kFileFloor, count);
     if (!gathering.files.empty() &&
         (gathering.folder != folder || gathering.files.size() >= kFilesPerJob ||
@@ -110,12 +111,12 @@ void FileWriters::Write(const std::string& path, std::shared_ptr<const platform:
     if (gathering.files.empty()) {
         gathering.lane = LaneOf(*folder);
         gathering.folder = std::move(folder);
-        if (!workers_->spare.empty()) {
-            gathering.bytes = std::move(workers_->spare.back());
-            workers_->spare.pop_back();
+        if (!lanes_->spare.empty()) {
+            gathering.bytes = std::move(lanes_->spare.back());
+            lanes_->spare.pop_back();
         }
     }
-    WrittenFile file;
+    LaneFile file;
     file.path = path;
     file.name = name;
     file.bytes_at = gathering.bytes.size();
@@ -126,22 +127,22 @@ void FileWriters::Write(const std::string& path, std::shared_ptr<const platform:
     in_flight_.insert(platform::PathKey(path));
 }
 
-void FileWriters::HandOver() {
-    WriteJob job = std::move(workers_->gathering);
-    workers_->gathering = WriteJob();
+void RestoreLanes::HandOver() {
+    LaneJob job = std::move(lanes_->gathering);
+    lanes_->gathering = LaneJob();
     if (job.files.empty())
         return;
     const size_t cost = job.cost;
-    workers_->pipeline.Submit(std::move(job), cost, workers_->deliver);
+    lanes_->pipeline.Submit(std::move(job), cost, lanes_->deliver);
 }
 
-void FileWriters::Drain() {
+void RestoreLanes::Drain() {
     HandOver();
-    workers_->pipeline.Finish(workers_->deliver);
+    lanes_->pipeline.Finish(lanes_->deliver);
 }
 
-void FileWriters::Delivered(const std::string& path, bool restored, const RestoreFailure& failure,
-                            const char* note) {
+void RestoreLanes::Delivered(const std::string& path, bool restored, const RestoreFailure& failure,
+                             const char* note) {
     std::string folded;
     const auto found = in_flight_.find(platform::PathKey(path, folded));
     if (found != in_flight_.end())

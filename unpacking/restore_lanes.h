@@ -1,10 +1,10 @@
-// Whole files written on the run's worker threads while the archive is read
-// on: each is created, written and put in its place there, all or nothing as
-// on the calling thread, and its outcome comes back on the calling thread in
-// the order the files were handed over. Consecutive files of one folder go
-// to a worker together, and one folder's files are written by one worker at
-// a time: workers creating names in one folder at once only wait on its
-// lock.
+// RestoreLanes: whole restored files written on the run's worker threads
+// while the archive is read on, one folder to one lane. Each file is
+// created, written and put in its place there, all or nothing as on the
+// calling thread, and its outcome comes back on the calling thread in the
+// order the files were handed over. Consecutive files of one folder go to a
+// worker together, and a lane's files are written by one worker at a time:
+// workers creating names in one folder at once only wait on its lock.
 #pragma once
 
 #include "base/worker_pool.h"
@@ -19,7 +19,7 @@
 
 namespace ekzip::unpacking {
 
-class FileWriters {
+class RestoreLanes {
 public:
     using Failed = std::function<void(const std::string& path, const RestoreFailure& failure)>;
     using Noted = std::function<void(const std::string& path, const char* note)>;
@@ -28,21 +28,21 @@ public:
     // that could not be restored, noted of each restored file with a note
     // (RestoredFile::note()), on the calling thread, in order. The files are
     // written on workers's threads, which must have some.
-    FileWriters(base::WorkerPool& workers, const std::vector<platform::FileId>& keep, Failed failed,
-                Noted noted);
-    ~FileWriters();
+    RestoreLanes(base::WorkerPool& workers, const std::vector<platform::FileId>& keep,
+                 Failed failed, Noted noted);
+    ~RestoreLanes();
 
     // Whether a file in flight stands at path or at one of its folders, so
     // that what is done for path now could race with it.
     bool Touches(const std::string& path) const;
     // Hands over the whole file for path, name in folder, its bytes copied.
-    void Write(const std::string& path, std::shared_ptr<const platform::OpenFolder> folder,
-               const std::string& name, const unsigned char* bytes, size_t count);
+    void Restore(const std::string& path, std::shared_ptr<const platform::OpenFolder> folder,
+                 const std::string& name, const unsigned char* bytes, size_t count);
     // Waits for every file in flight and reports each failure in order.
     void Drain();
 
 private:
-    struct Workers; // the pipeline on the workers, and the files not yet handed to it
+    struct Lanes; // the pipeline on the workers, and the files not yet handed to it
     // Hands the files gathered for one folder to the workers.
     void HandOver();
     // A file's outcome, in its turn.
@@ -63,7 +63,7 @@ private:
     // The paths' keys (platform/path_key.h): two spellings of one file are
     // one.
     std::unordered_set<std::string, PathHash, std::equal_to<>> in_flight_;
-    std::unique_ptr<Workers> workers_;
+    std::unique_ptr<Lanes> lanes_;
 };
 
 } // namespace ekzip::unpacking
