@@ -136,7 +136,7 @@ ZipRun ZipWithThreads(const ScratchDir& dir, unsigned threads, int mode, bool tr
     if (troubles) {
         std::error_code ignored;
         fs::remove(dir / "tree/vanished.txt", ignored);
-        OpenFailure refused(dir / "tree/refused.txt", 5);
+        OpenFailure refused(dir / "tree/refused.txt", CFileException::accessDenied);
         FileHolder small(dir / ("tree/held/" + HeldName(dir, ".txt")));
         FileHolder large(dir / ("tree/held/" + HeldName(dir, ".bin")));
         run.result = engine.Zip();
@@ -643,8 +643,8 @@ TEST(Threads, ManyThreadsUnderAnAddressSpaceCeilingEndAsFewerWould) {
         &context);
     if (!result)
         GTEST_SKIP() << "no memory ceiling in this build";
-    // Restoring gives every file, as one thread does, or, where a file
-    // writer's own state finds no memory, the memory exception; never files
+    // Restoring gives every file, as one thread does, or, where a restore
+    // lane's own state finds no memory, the memory exception; never files
     // failed for memory that one thread restores.
     EXPECT_TRUE(*result == 0 || *result == 11) << *result;
     for (const std::string& name : FilesBelow(dir.path()))

@@ -123,7 +123,8 @@ TEST(ZipLocked, CopyThatCannotBeOpenedIsReportedWithTheCopysCause) {
     ASSERT_TRUE(holder.holding());
     int written = 0;
     {
-        OpenFailure denied(copy.path(), 5); // its copy with access denied
+        OpenFailure denied(copy.path(),
+                           CFileException::accessDenied); // its copy with access denied
         written = ZipPaths(dir / "out.ezp", ModeShowMessages | ModeCopyLocked, {held});
     }
 

@@ -66,7 +66,7 @@ struct Failure {
     const char* what;
     std::function<std::shared_ptr<void>(const std::string& archive)> arrange;
     int result;       // what Zip returns, when it returns
-    int thrown_cause; // the CFileException's cause, 0 when none is thrown
+    int thrown_cause; // the CFileException's cause, none when none is thrown
     int mode = 0;     // beside ModeShowMessages
 };
 
@@ -82,7 +82,7 @@ TEST(ZipReplacement, FailedRunKeepsTheOldArchiveAndLeavesNoTemporaryFile) {
          },
          0, CFileException::accessDenied},
         {"no memory", [](const std::string&) { return std::make_shared<AllocationLimit>(1000); }, 0,
-         0},
+         CFileException::none},
         // A late write-back error, as network and quota-limited file systems report it.
         {"the new archive's close fails",
          [](const std::string&) { return std::make_shared<CloseFailure>(CFileException::hardIO); },
@@ -117,7 +117,7 @@ TEST(ZipReplacement, FailedRunKeepsTheOldArchiveAndLeavesNoTemporaryFile) {
             engine.GetFileList().AddTail((dir / "b.bin").c_str());
 
             std::shared_ptr<void> hook = failure.arrange(archive);
-            int cause = 0;
+            int cause = CFileException::none;
             std::string named;
             int result = -1;
             try {
@@ -130,7 +130,7 @@ TEST(ZipReplacement, FailedRunKeepsTheOldArchiveAndLeavesNoTemporaryFile) {
             hook.reset();
 
             EXPECT_EQ(cause, failure.thrown_cause);
-            if (cause != 0) {
+            if (cause != CFileException::none) {
                 EXPECT_EQ(named, archive); // the archive, not its temporary file
             } else {
                 EXPECT_EQ(result, failure.result);
@@ -247,7 +247,7 @@ TEST(ZipReplacement, LeftOutFilesAndDatabaseFilesAreReportedAsEvents) {
     EXPECT_EQ(events.seen[2].path, paths[3]);
     EXPECT_EQ(events.seen[3].kind, Kind::kFileLeftOut);
     EXPECT_EQ(events.seen[3].path, paths[4]);
-    EXPECT_NE(events.seen[3].cause, 0);
+    EXPECT_NE(events.seen[3].cause, CFileException::none);
     EXPECT_FALSE(events.seen[3].reason.empty());
 }
 

@@ -90,7 +90,7 @@ TEST_F(ReaderMemory, ExtractionWritesAsItInflates) {
     }
     EXPECT_EQ(result, 0);
     ASSERT_EQ(events.events.size(), 1u);
-    EXPECT_EQ(events.events[0].cause, 13); // the disk, not memory
+    EXPECT_EQ(events.events[0].cause, CFileException::diskFull); // the disk, not memory
     EXPECT_TRUE(ekzip::testing::FilesBelow(out.path()).empty());
 }
 

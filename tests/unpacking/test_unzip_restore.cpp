@@ -97,7 +97,7 @@ TEST_F(UnzipRestore, DiskFullKeepsTheEarlierFileAndLeavesNothingPartial) {
     ASSERT_EQ(events.events.size(), 2u);
     EXPECT_EQ(events.events[1].kind, Event::Kind::kFileNotRestored);
     EXPECT_EQ(events.events[1].path, out + Native("/new.bin"));
-    EXPECT_EQ(events.events[1].cause, 13);
+    EXPECT_EQ(events.events[1].cause, CFileException::diskFull);
 }
 
 // The last steps of a restore failing: a late write-back error at the close
@@ -319,7 +319,7 @@ TEST_F(UnzipRestore, AnArchiveThatCannotBeOpenedFailsAndIsKept) {
     CekZipEngine engine(archive, ModeShowMessages);
     int result = 0;
     {
-        OpenFailure held(archive, 11); // held by another program
+        OpenFailure held(archive, CFileException::sharingViolation); // held by another program
         result = engine.Unzip(out);
         ekzipengine_unezp_unszp(CekString(archive.c_str()), CekString(out.c_str()), 1);
     }
