@@ -4,6 +4,8 @@
 
 #if defined(EKZIP_TEST_HOOKS)
 
+#include "platform/path_fault.h"
+
 #include <atomic>
 #include <mutex>
 #include <utility>
@@ -12,12 +14,10 @@ namespace ekzip::platform {
 
 namespace {
 
-std::atomic<bool> any_fault{false}; // keeps the common case to one load
-std::mutex fault_mutex;
-std::string fault_path;
-int fault_cause = 0;
+PathFault open_fault;
 
-std::atomic<bool> any_hook{false};
+std::atomic<bool> any_hook{false}; // keeps the common case to one load
+std::mutex hook_mutex;
 std::string hook_path;
 void (*hook_function)(void*) = nullptr;
 void* hook_context = nullptr;
@@ -25,20 +25,11 @@ void* hook_context = nullptr;
 } // namespace
 
 bool OpenFaultFor(const std::string& path, FileError& error) {
-    if (!any_fault.load(std::memory_order_acquire))
-        return false;
-    std::lock_guard<std::mutex> lock(fault_mutex);
-    if (path != fault_path)
-        return false;
-    error = {fault_cause, 0};
-    return true;
+    return open_fault.For(path, error);
 }
 
 void SetOpenFailureForTesting(const std::string& path, int cause) {
-    std::lock_guard<std::mutex> lock(fault_mutex);
-    fault_path = path;
-    fault_cause = cause;
-    any_fault.store(!path.empty(), std::memory_order_release);
+    open_fault.Set(path, cause);
 }
 
 void RunOpenedHook(const std::string& path) {
@@ -47,7 +38,7 @@ void RunOpenedHook(const std::string& path) {
     void (*hook)(void*) = nullptr;
     void* context = nullptr;
     {
-        std::lock_guard<std::mutex> lock(fault_mutex);
+        std::lock_guard<std::mutex> lock(hook_mutex);
         if (path != hook_path || !hook_function)
             return;
         std::swap(hook, hook_function); // once only
@@ -58,7 +49,7 @@ void RunOpenedHook(const std::string& path) {
 }
 
 void SetOpenedHookForTesting(const std::string& path, void (*hook)(void*), void* context) {
-    std::lock_guard<std::mutex> lock(fault_mutex);
+    std::lock_guard<std::mutex> lock(hook_mutex);
     hook_path = path;
     hook_function = path.empty() ? nullptr : hook;
     hook_context = context;

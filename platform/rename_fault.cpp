@@ -5,43 +5,29 @@
 
 #if defined(EKZIP_TEST_HOOKS)
 
+#include "platform/path_fault.h"
 #include "platform/replacing.h"
-
-#include <atomic>
-#include <mutex>
 
 namespace ekzip::platform {
 
 namespace {
 
-std::atomic<bool> any_fault{false}; // keeps the common case to one load
-std::mutex fault_mutex;
-std::string fault_path;
-int fault_cause = 0;
+PathFault rename_fault;
 
 } // namespace
 
 bool RenameFaultFor(const std::string& final_path, FileError& error) {
-    if (!any_fault.load(std::memory_order_acquire))
-        return false;
-    std::lock_guard<std::mutex> lock(fault_mutex);
-    if (final_path != fault_path)
-        return false;
-    error = {fault_cause, 0};
-    return true;
+    return rename_fault.For(final_path, error);
 }
 
 bool RenameFaultFor(const OpenFolder& folder, const std::string& name, FileError& error) {
-    if (!any_fault.load(std::memory_order_acquire))
-        return false;
-    return RenameFaultFor(PathBelow(folder, name), error);
+    if (!rename_fault.Any())
+        return false; // the path is made only while a fault is set
+    return rename_fault.For(PathBelow(folder, name), error);
 }
 
 void SetRenameFailureForTesting(const std::string& path, int cause) {
-    std::lock_guard<std::mutex> lock(fault_mutex);
-    fault_path = path;
-    fault_cause = cause;
-    any_fault.store(!path.empty(), std::memory_order_release);
+    rename_fault.Set(path, cause);
 }
 
 } // namespace ekzip::platform
