@@ -32,7 +32,7 @@ uint64_t ListStoredFiles(const char* path,
     // every file, so that its name's room is reused.
     StoredFile file;
     bool open = false;
-    auto hand_over = [&] {
+    auto visit_open_file = [&] {
         if (open) {
             visit(file);
             ++count;
@@ -42,7 +42,7 @@ uint64_t ListStoredFiles(const char* path,
     reading::WalkEntryHeaders(archive, [&](const format::EntryHeader& header,
                                            const format::ChunkRefView& chunk, bool whole) {
         if (chunk.index == 0) {
-            hand_over();
+            visit_open_file();
             open = true;
             file.entry_name.assign(chunk.base);
             file.length = 0;
@@ -60,7 +60,7 @@ uint64_t ListStoredFiles(const char* path,
         file.compressed_length += header.compressed_length;
         ++file.chunks;
     });
-    hand_over();
+    visit_open_file();
     return count;
 } catch (const std::bad_alloc&) {
     AfxThrowMemoryException(); // out of memory as the framework tells it

@@ -17,7 +17,7 @@ EntryRestorer::EntryRestorer(RestoreSettings settings, int& errors, CStringList&
     : settings_(std::move(settings)), errors_(errors), files_(files),
       restored_(settings_.relative_paths), folders_(settings_.target) {
     if (settings_.workers && settings_.workers->WorkerCount() > 0) {
-        writers_ = std::make_unique<RestoreLanes>(
+        lanes_ = std::make_unique<RestoreLanes>(
             *settings_.workers, settings_.keep,
             [this](const std::string& path, const RestoreFailure& failure) {
                 ++errors_;
@@ -28,9 +28,9 @@ EntryRestorer::EntryRestorer(RestoreSettings settings, int& errors, CStringList&
     }
 }
 
-void EntryRestorer::DrainWriters() {
-    if (writers_)
-        writers_->Drain();
+void EntryRestorer::DrainLanes() {
+    if (lanes_)
+        lanes_->Drain();
 }
 
 bool EntryRestorer::RestoreFromReader(format::ArchiveReader& reader,
@@ -65,7 +65,7 @@ bool EntryRestorer::RestoreWithOutcome(const format::EntryHeader& header,
                 written.status = InflateStatus::kSinkRefused;
             return written;
         },
-        writers_ && outcome.status == InflateStatus::kExact ? &whole : nullptr);
+        lanes_ && outcome.status == InflateStatus::kExact ? &whole : nullptr);
 }
 
 bool EntryRestorer::PlaceAndRestore(
@@ -77,7 +77,7 @@ bool EntryRestorer::PlaceAndRestore(
     if (step != Step::kStartsFile || chunk.chunked)
         whole = nullptr; // only a file of one piece is written on a worker
     if (!whole)
-        DrainWriters(); // what this entry reports comes after those files
+        DrainLanes(); // what this entry reports comes after those files
     if (step == Step::kStartsFile)
         passing_over_ = false;
     if (passing_over_ && step != Step::kStray) {
@@ -124,7 +124,7 @@ EntryRestorer::Start EntryRestorer::StartFile(const format::EntryHeader& header,
     output_path_.clear();
     OutputPlace place = MapEntryToOutput(settings_.target, chunk.base, settings_.relative_paths);
     if (!place.inside || header.name_cut) {
-        DrainWriters();
+        DrainLanes();
         ++errors_; // refused before anything exists for it
         GiveUpFile(chunk.base, 0, header.name_cut ? "its name is too long" : place.refusal, false);
         return Start::kRefused;
@@ -132,12 +132,12 @@ EntryRestorer::Start EntryRestorer::StartFile(const format::EntryHeader& header,
     // A file in flight at this path or among its folders goes first: its
     // outcome and this one's (and what the caller is asked) depend on which
     // is made first.
-    if (writers_ && writers_->Touches(place.path))
-        DrainWriters();
+    if (lanes_ && lanes_->Touches(place.path))
+        DrainLanes();
     // Another entry's file is never replaced, whatever the caller's rule
     // for files that were there: it is not even asked.
     if (const char* taken = restored_.Refusal(chunk.base)) {
-        DrainWriters();
+        DrainLanes();
         ++errors_;
         GiveUpFile(place.path, 0, taken, false);
         return Start::kRefused;
@@ -151,7 +151,7 @@ EntryRestorer::Start EntryRestorer::StartFile(const format::EntryHeader& header,
     restored_.Restored(chunk.base);
     TargetFolders::Found folder = folders_.Open(place, settings_.relative_paths);
     if (!folder.folder) {
-        DrainWriters();
+        DrainLanes();
         ++errors_;
         GiveUpFile(place.path, folder.cause, folder.refusal, true);
         return Start::kRefused;
@@ -159,8 +159,8 @@ EntryRestorer::Start EntryRestorer::StartFile(const format::EntryHeader& header,
     output_path_ = place.path;
     files_.AddTail(output_path_.c_str());
     if (whole) {
-        writers_->Restore(output_path_, std::move(folder.folder), place.name, whole->bytes,
-                          whole->count);
+        lanes_->Restore(output_path_, std::move(folder.folder), place.name, whole->bytes,
+                        whole->count);
         return Start::kHandedOver;
     }
     if (!output_.Begin(std::move(folder.folder), place.name, settings_.keep)) {
@@ -212,7 +212,7 @@ void EntryRestorer::PayloadFailed(const format::InflateOutcome& outcome, Step st
 
 void EntryRestorer::EndAtDamage(const format::EntryHeader& header, format::HeaderRead read,
                                 const format::ArchiveReader& reader) {
-    DrainWriters();
+    DrainLanes();
     ++errors_;
     if (read == format::HeaderRead::kReadError)
         framework::ReportDamage(header.name, format::kReadError, reader.ReadError()->cause);
@@ -223,7 +223,7 @@ void EntryRestorer::EndAtDamage(const format::EntryHeader& header, format::Heade
 }
 
 void EntryRestorer::Finish() {
-    DrainWriters();
+    DrainLanes();
     FinishFile();
     compressed_.Release();
     inflated_.Release();

@@ -92,7 +92,7 @@ private:
                     const WholeFile* whole);
     // Waits for the files being written on workers and reports their
     // failures, so that what comes next is reported after them.
-    void DrainWriters();
+    void DrainLanes();
     // Counts and reports a chunk that cannot go where it belongs.
     void RefuseChunk(Step step, const format::ChunkRef& chunk);
     // Inflates the payload into the open file, or into nothing.
@@ -120,8 +120,8 @@ private:
     // The entry's folder, opened by handle below the target; its missing
     // folders are made with relative paths.
     TargetFolders folders_;
-    bool passing_over_ = false;             // the open file is one the caller does not want
-    std::unique_ptr<RestoreLanes> writers_; // null without workers
+    bool passing_over_ = false;           // the open file is one the caller does not want
+    std::unique_ptr<RestoreLanes> lanes_; // null without workers
     uint64_t files_started_ = 0;
     uint64_t bytes_taken_ = 0;
 };

@@ -23,19 +23,19 @@ public:
         // A worker short of memory for the whole entry wrote nothing of it:
         // this thread reads it again from the archive as one thread would,
         // with its own buffers, so that it fails only where one thread would.
-        bool go_on =
+        bool wants_more =
             outcome.status == format::InflateStatus::kNoMemory
                 ? restorer_.RestoreFromArchiveAt(reader_, reader_.Length() - remaining, header)
                 : restorer_.RestoreWithOutcome(header, outcome, bytes, count);
         after_entry_();
-        return go_on;
+        return wants_more;
     }
 
     bool TakeFromReader(format::ArchiveReader& reader, const format::EntryHeader& header,
                         uint64_t) override {
-        bool go_on = restorer_.RestoreFromReader(reader, header);
+        bool wants_more = restorer_.RestoreFromReader(reader, header);
         after_entry_();
-        return go_on;
+        return wants_more;
     }
 
 private:
