@@ -1,5 +1,5 @@
-// The one compressor of the library, set up once and reset for every
-// piece. With zlib at the default level its streams are byte for byte those
+// The compressor of every piece of the chunked format, set up once and
+// reset for every piece. With zlib at the default level its streams are byte for byte those
 // that every archive has held, zlib's one-call compress2 at that level
 // (deflateReset restores the state deflateInit leaves), without the set-up
 // and tear-down of each piece. libdeflate, where the build has it, packs
