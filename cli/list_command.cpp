@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cinttypes>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -26,8 +27,14 @@ constexpr OptionDef kOptions[] = {
 
 // What the table shows: nothing saved is 0.0%, also for a file that grew,
 // rather than a share such as -400.0% that says little of a 2-byte file.
-double ShownSavedPercent(uint64_t length, uint64_t compressed) {
-    return std::max(SavedPercent(length, compressed), 0.0);
+// A file that did not shrink (small and stored files mostly) is that at
+// once, without the division.
+char* PutShownSavedPercent(char* out, uint64_t length, uint64_t compressed) {
+    if (compressed >= length) {
+        std::memcpy(out, "   0.0", 6);
+        return out + 6;
+    }
+    return PutPercent(out, std::max(SavedPercent(length, compressed), 0.0));
 }
 
 // Rows are made into a block of the listing's own, written to stdout a
@@ -108,18 +115,26 @@ private:
         EndRow();
     }
 
-    // The columns before the name.
+    // The columns before the name, made in a room of their own and added
+    // to the block at once: one append for the row's numbers, not eight.
     void StartRow(uint64_t length, uint64_t compressed, std::string_view chunks) {
-        AppendNumber(block_, length, 12);
-        block_ += "  ";
-        AppendNumber(block_, compressed, 12);
-        block_ += "  ";
-        AppendPercent(block_, ShownSavedPercent(length, compressed));
-        block_ += "%  ";
+        char columns[4 * kFieldRoom];
+        char* at = PutNumber(columns, length, 12);
+        at = PutText(at, "  ");
+        at = PutNumber(at, compressed, 12);
+        at = PutText(at, "  ");
+        at = PutShownSavedPercent(at, length, compressed);
+        at = PutText(at, "%  ");
         if (verbose_) {
-            AppendRight(block_, chunks, 6);
-            block_ += "  ";
+            at = PutRight(at, chunks, 6);
+            at = PutText(at, "  ");
         }
+        block_.append(columns, static_cast<size_t>(at - columns));
+    }
+
+    static char* PutText(char* out, std::string_view text) {
+        std::memcpy(out, text.data(), text.size());
+        return out + text.size();
     }
 
     void EndRow() {

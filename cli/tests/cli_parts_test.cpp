@@ -252,10 +252,11 @@ TEST(ListRowTest, ColumnsReadAsPrintfPrintsThem) {
                                  {1, 1000},       {1000, 1},    {3, 1},         {UINT64_MAX, 1},
                                  {1, UINT64_MAX}, {4096, 57},   {100000, 99995}};
     for (const auto& [length, compressed] : cases) {
-        std::string line;
-        AppendNumber(line, length, 12);
-        AppendNumber(line, compressed, 12);
-        AppendPercent(line, SavedPercent(length, compressed));
+        char room[3 * kFieldRoom];
+        char* at = PutNumber(room, length, 12);
+        at = PutNumber(at, compressed, 12);
+        at = PutPercent(at, SavedPercent(length, compressed));
+        const std::string line(room, at);
         char expected[600];
         std::snprintf(expected, sizeof expected, "%12" PRIu64 "%12" PRIu64 "%6.1f", length,
                       compressed, SavedPercent(length, compressed));
