@@ -18,9 +18,11 @@ namespace {
 // themselves, a batch of consecutive entries at a time, with positioned
 // reads of the archive. A batch is handed over once it weighs this much
 // (payload bytes to read and inflated bytes kept) or holds this many
-// entries, so that a run of small files costs one hand-over, not one each.
+// entries, so that a run of small files costs one hand-over, not one each:
+// each hand-over may wake a worker, and on a tree of tiny files the wake-ups
+// are a good part of the calling thread's time.
 constexpr size_t kBatchWeight = 256u << 10;
-constexpr size_t kBatchEntries = 256;
+constexpr size_t kBatchEntries = 1024;
 // A batch of several entries stays within this weight, and one entry alone
 // reads at most kWholePayloadLimit, so each worker's read buffer stays
 // within it too.
@@ -43,8 +45,8 @@ constexpr size_t kAnalysisPerEntry = 128;
 constexpr size_t kSpareBytes = 4u << 20;
 // Delivered batches kept for later ones, at most, with the room of their
 // entries' names up to this length each: a run reuses them instead of
-// allocating every name anew.
-constexpr size_t kSpareBatches = 32;
+// allocating every name anew (the room of a few thousand entries in all).
+constexpr size_t kSpareBatches = 8;
 constexpr size_t kSpareNameRoom = 256;
 
 struct WalkedEntry {
