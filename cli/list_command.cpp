@@ -25,15 +25,19 @@ namespace {
 constexpr OptionDef kOptions[] = {
     {'h', "help", false}, {'v', "verbose", false}, {0, "json", false}};
 
+// text at out; returns its end.
+char* PutText(char* out, std::string_view text) {
+    std::memcpy(out, text.data(), text.size());
+    return out + text.size();
+}
+
 // What the table shows: nothing saved is 0.0%, also for a file that grew,
-// rather than a share such as -400.0% that says little of a 2-byte file.
-// A file that did not shrink (small and stored files mostly) is that at
+// rather than a share such as -400.0% that says little of a 2-byte file. A
+// file that did not shrink (small and stored files mostly) is that at
 // once, without the division.
 char* PutShownSavedPercent(char* out, uint64_t length, uint64_t compressed) {
-    if (compressed >= length) {
-        std::memcpy(out, "   0.0", 6);
-        return out + 6;
-    }
+    if (compressed >= length)
+        return PutText(out, "   0.0");
     return PutPercent(out, std::max(SavedPercent(length, compressed), 0.0));
 }
 
@@ -130,11 +134,6 @@ private:
             at = PutText(at, "  ");
         }
         block_.append(columns, static_cast<size_t>(at - columns));
-    }
-
-    static char* PutText(char* out, std::string_view text) {
-        std::memcpy(out, text.data(), text.size());
-        return out + text.size();
     }
 
     void EndRow() {
