@@ -17,10 +17,11 @@ namespace {
 // On threads, the calling thread only walks headers; workers read the payloads
 // themselves, a batch of consecutive entries at a time, with positioned
 // reads of the archive. A batch is handed over once it weighs this much
-// (payload bytes to read and inflated bytes kept) or holds this many
-// entries, so that a run of small files costs one hand-over, not one each:
-// each hand-over may wake a worker, and on a tree of tiny files the wake-ups
-// are a good part of the calling thread's time.
+// (payload bytes to read and inflated bytes kept), its names take this
+// much, or it holds this many entries, so that a run of small files costs
+// one hand-over, not one each: each hand-over may wake a worker, and on a
+// tree of tiny files the wake-ups are a good part of the calling thread's
+// time.
 constexpr size_t kBatchWeight = 256u << 10;
 constexpr size_t kBatchEntries = 1024;
 // A batch of several entries stays within this weight, and one entry alone
@@ -242,7 +243,10 @@ public:
             HandOver();
             AddToBatch(batch_, entry, keep_bytes_);
         }
-        if (ends || batch_.Weight() >= kBatchWeight || batch_.count >= kBatchEntries)
+        // Names count too: a thousand of the longest names kept would pass
+        // the cap on work in flight in one batch.
+        if (ends || batch_.Weight() >= kBatchWeight || batch_.names >= kBatchWeight ||
+            batch_.count >= kBatchEntries)
             HandOver();
     }
 
