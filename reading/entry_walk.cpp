@@ -229,8 +229,8 @@ bool AddToBatch(Batch& batch, WalkedEntry& entry, bool keep_bytes) {
 class PayloadPipeline {
 public:
     PayloadPipeline(const format::ArchiveReader& reader, const EntryWalk& walk, EntryTaker& taker,
-                    bool& go_on)
-        : keep_bytes_(walk.keep_bytes), taker_(taker), go_on_(go_on),
+                    bool& taker_wants_more)
+        : keep_bytes_(walk.keep_bytes), taker_(taker), taker_wants_more_(taker_wants_more),
           pipeline_(MakePipeline(reader, walk)) {
         batch_.entries.reserve(kBatchEntries);
     }
@@ -273,12 +273,12 @@ private:
     }
 
     void Deliver(Batch& batch) {
-        for (size_t i = 0; i < batch.count && go_on_; ++i) {
+        for (size_t i = 0; i < batch.count && taker_wants_more_; ++i) {
             // Nothing after an entry that ends the walk is taken.
             const WalkedEntry& entry = batch.entries[i];
-            go_on_ = taker_.TakeWithOutcome(entry.header, entry.remaining, entry.outcome,
-                                            batch.bytes.data() + entry.bytes_at, entry.bytes_count,
-                                            batch.analysis.get(), i);
+            taker_wants_more_ = taker_.TakeWithOutcome(entry.header, entry.remaining, entry.outcome,
+                                                       batch.bytes.data() + entry.bytes_at,
+                                                       entry.bytes_count, batch.analysis.get(), i);
         }
         // Output buffers come back after delivery and serve later batches,
         // so that a run does not allocate one per batch.
@@ -325,7 +325,7 @@ private:
 
     const bool keep_bytes_;
     EntryTaker& taker_;
-    bool& go_on_;
+    bool& taker_wants_more_;
     std::unique_ptr<Pipeline> pipeline_;
     const Pipeline::Deliver deliver_ = [this](Batch& batch) { Deliver(batch); };
     Batch batch_;
@@ -338,11 +338,11 @@ private:
 
 format::HeaderRead WalkEntries(format::ArchiveReader& reader, const EntryWalk& walk,
                                EntryTaker& taker, format::EntryHeader& header) {
-    bool go_on = true;
+    bool taker_wants_more = true;
     // On one thread, and when payloads are skipped, no entry is batched.
     std::unique_ptr<PayloadPipeline> pipeline;
     if (!walk.skip_payloads && (walk.workers || walk.threads > 1))
-        pipeline = std::make_unique<PayloadPipeline>(reader, walk, taker, go_on);
+        pipeline = std::make_unique<PayloadPipeline>(reader, walk, taker, taker_wants_more);
 
     format::HeaderRead read;
     // Each header is read into the entry that a batch takes, its name
@@ -359,26 +359,26 @@ format::HeaderRead WalkEntries(format::ArchiveReader& reader, const EntryWalk& w
             // Read in place, in its turn: what is in flight goes first.
             if (pipeline)
                 pipeline->Finish();
-            if (!go_on)
+            if (!taker_wants_more)
                 break;
-            go_on = taker.TakeFromReader(reader, walked, entry.remaining);
+            taker_wants_more = taker.TakeFromReader(reader, walked, entry.remaining);
         } else {
             if (!ends)
                 reader.Skip(walked.compressed_length); // read on a worker, or not at all
             if (pipeline)
                 pipeline->Add(entry, ends);
             else
-                go_on = taker.TakeWithOutcome(walked, entry.remaining, entry.outcome, nullptr, 0,
-                                              nullptr, 0);
+                taker_wants_more = taker.TakeWithOutcome(walked, entry.remaining, entry.outcome,
+                                                         nullptr, 0, nullptr, 0);
         }
-        if (ends || !go_on || reader.Position() == walk.archive_end)
+        if (ends || !taker_wants_more || reader.Position() == walk.archive_end)
             break;
     }
     if (pipeline)
         pipeline->Finish();
     if (read != format::HeaderRead::kEntry)
         header = std::move(entry.header);
-    return go_on ? read : format::HeaderRead::kEntry;
+    return taker_wants_more ? read : format::HeaderRead::kEntry;
 }
 
 } // namespace ekzip::reading
