@@ -147,6 +147,11 @@ StoredFilesRemoval RemoveStoredFiles(const char* path,
     // and the files after it would be lost.
     const VerifyReport check = VerifyArchive(archive.c_str());
     result.opened = check.opened;
+    // A read the system refused is no damage of the archive: it leaves as
+    // the file error it is, as one during the copy does.
+    for (const VerifyProblem& problem : check.problems)
+        if (problem.cause != platform::kNoCause)
+            AfxThrowFileException(problem.cause, -1, archive.c_str());
     if (!check.ok()) {
         for (const VerifyProblem& problem : check.problems)
             result.problems.push_back({problem.entry_name, problem.reason});

@@ -210,6 +210,23 @@ TEST(RemoveStoredFilesTest, AReadErrorWhileCopyingNamesTheArchiveAndItsCause) {
     EXPECT_EQ(ekzip::testing::FilesBelow(dir.path()), std::vector<std::string>{"d.ezp"});
 }
 
+TEST(RemoveStoredFilesTest, AReadErrorWhileCheckingIsAFileErrorNotDamage) {
+    ScratchDir dir;
+    const std::string archive = dir / "d.ezp";
+    WriteFile(archive, kTwoFiles);
+    ekzip::testing::ReadFailure failing(archive, kInSecondPayload);
+    try {
+        RemoveFirst(archive);
+        FAIL() << "the read error was told as damage";
+    } catch (CFileException* e) {
+        EXPECT_EQ(e->m_cause, CFileException::hardIO);
+        EXPECT_STREQ(e->m_strFileName, archive.c_str());
+        e->Delete();
+    }
+    EXPECT_TRUE(ReadFile(archive) == kTwoFiles);
+    EXPECT_EQ(ekzip::testing::FilesBelow(dir.path()), std::vector<std::string>{"d.ezp"});
+}
+
 TEST(RemoveStoredFilesTest, AnArchiveCutShortWhileCopyingIsToldCutShort) {
     const size_t declared = ekzip::testing::Deflate(kSecondData).size();
     struct Case {
