@@ -19,6 +19,11 @@ constexpr size_t kBlockSize = 64u << 10;
 constexpr size_t kKeptTextRoom = 64u << 10;
 // The slots of a set at first; a power of two, as every size after it.
 constexpr size_t kFirstSlots = 1024;
+// Reserve makes room for at most this many files and folders: the sets of
+// an archive of few large files stay small, and one of more entries grows
+// from there.
+constexpr size_t kMostReservedFiles = size_t(1) << 17;
+constexpr size_t kMostReservedFolders = size_t(1) << 13;
 
 size_t HashOf(std::string_view text) {
     return std::hash<std::string_view>()(text);
@@ -80,6 +85,11 @@ void PlaceKeys::Clear() {
 
 std::string_view PlaceKeys::Text(size_t number) const {
     return std::string_view(text_).substr(keys_[number].at, keys_[number].length);
+}
+
+void RestoredPlaces::Reserve(size_t files) {
+    files_.Reserve(std::min(files, kMostReservedFiles));
+    folders_.Reserve(std::min(files, kMostReservedFolders));
 }
 
 const char* RestoredPlaces::Claim(const PlaceKeys& keys, size_t number) {
@@ -158,25 +168,34 @@ void RestoredPlaces::PlaceSet::Insert(std::string_view text, size_t hash) {
 void RestoredPlaces::PlaceSet::Prefetch(size_t hash) const {
 #if defined(__GNUC__)
     if (!slots_.empty())
-        __builtin_prefetch(&slots_[hash & (slots_.size() - 1)]);
+        __builtin_prefetch(&slots_[uint32_t(hash) & (slots_.size() - 1)]);
 #else
     (void)hash; // only a hint: without it the look-up waits for its miss
 #endif
 }
 
+void RestoredPlaces::PlaceSet::Reserve(size_t count) {
+    size_t slots = std::max(kFirstSlots, slots_.size());
+    while (slots / 2 < count)
+        slots *= 2;
+    if (slots != slots_.size())
+        Resize(slots);
+}
+
 size_t RestoredPlaces::PlaceSet::Find(std::string_view text, size_t hash) const {
     const size_t mask = slots_.size() - 1;
-    for (size_t at = hash & mask;; at = (at + 1) & mask) {
+    const auto low_hash = uint32_t(hash);
+    for (size_t at = low_hash & mask;; at = (at + 1) & mask) {
         const Slot& slot = slots_[at];
         if (slot.text == nullptr ||
-            (slot.hash == hash && std::string_view(slot.text, slot.length) == text))
+            (slot.hash == low_hash && std::string_view(slot.text, slot.length) == text))
             return at;
     }
 }
 
-void RestoredPlaces::PlaceSet::Grow() {
+void RestoredPlaces::PlaceSet::Resize(size_t slots) {
     std::vector<Slot> old = std::move(slots_);
-    slots_.assign(std::max<size_t>(kFirstSlots, 2 * old.size()), Slot());
+    slots_.assign(std::max(kFirstSlots, slots), Slot());
     const size_t mask = slots_.size() - 1;
     for (const Slot& slot : old) {
         if (slot.text == nullptr)

@@ -57,6 +57,9 @@ private:
 
 class RestoredPlaces {
 public:
+    // Makes room at once for the places of up to files entries (fewer when
+    // that is many), so that a run of claims does not stop to grow the sets.
+    void Reserve(size_t files);
     // Takes the file that key number of keys names; why it cannot be
     // restored beside those taken before, or null.
     const char* Claim(const PlaceKeys& keys, size_t number);
@@ -81,6 +84,8 @@ private:
         }
         // Asks for the slot where a look-up of hash starts.
         void Prefetch(size_t hash) const;
+        // Room for count texts without growing.
+        void Reserve(size_t count);
         // Adds text, which must outlast the set, unless it is there.
         void Insert(std::string_view text, size_t hash);
         // Adds what keep() returns, a lasting copy of text, unless text is
@@ -88,25 +93,29 @@ private:
         template <typename Keep> bool InsertNew(std::string_view text, size_t hash, Keep keep) {
             // At most half full, so that probes stay short.
             if (2 * (count_ + 1) > slots_.size())
-                Grow();
+                Resize(2 * slots_.size());
             Slot& slot = slots_[Find(text, hash)];
             if (slot.text != nullptr)
                 return false;
             const std::string_view kept = keep();
-            slot = {kept.data(), kept.size(), hash};
+            slot = {kept.data(), uint32_t(kept.size()), uint32_t(hash)};
             ++count_;
             return true;
         }
 
     private:
+        // Sixteen bytes, four to a cache line: a text is no longer than a
+        // kept name, and the hash's low half both places a slot and tells
+        // most texts apart before they are compared.
         struct Slot {
             const char* text = nullptr; // null: empty
-            size_t length = 0;
-            size_t hash = 0;
+            uint32_t length = 0;
+            uint32_t hash = 0;
         };
         // The slot that holds text, or the empty one where it would go.
         size_t Find(std::string_view text, size_t hash) const;
-        void Grow();
+        // Moves every text into slots (a power of two, at least kFirstSlots).
+        void Resize(size_t slots);
 
         std::vector<Slot> slots_;
         size_t count_ = 0;

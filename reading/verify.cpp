@@ -17,6 +17,7 @@
 #include <ekzip/framework/exceptions.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <new>
 #include <string>
@@ -91,7 +92,10 @@ std::string PlaceProblem(format::ChunkSequence::Step step, const ParsedEntryName
 // cannot go on.
 class EntryChecker {
 public:
-    explicit EntryChecker(VerifyReport& report) : report_(report) {}
+    // archive_length bounds how many files the archive can name.
+    EntryChecker(VerifyReport& report, uint64_t archive_length) : report_(report) {
+        places_.Reserve(size_t(std::min<uint64_t>(archive_length / kSmallestEntry, SIZE_MAX)));
+    }
 
     bool Check(const EntryHeader& header, const ParsedEntryNames& names, size_t index,
                const format::InflateOutcome& outcome, uint64_t remaining) {
@@ -148,6 +152,10 @@ public:
     }
 
 private:
+    // The fewest bytes of an entry: a name of one byte and two numbers of
+    // one digit, each on its line.
+    static constexpr uint64_t kSmallestEntry = 6;
+
     VerifyReport& report_;
     format::ChunkSequence sequence_;
     format::RestoredPlaces places_;
@@ -207,7 +215,7 @@ private:
 // out there too; the checks stay in archive order, so the report is the
 // one-thread report.
 void VerifyEntries(format::ArchiveReader& reader, VerifyReport& report, unsigned threads) {
-    EntryChecker checker(report);
+    EntryChecker checker(report, reader.Length());
     CheckingTaker taker(checker);
     reading::EntryWalk walk;
     // The calling thread, which walks the headers and checks every entry,
