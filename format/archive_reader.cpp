@@ -52,7 +52,7 @@ bool ParsePlainNumber(std::string_view line, uint32_t& value) {
 }
 
 // What makes a complete header damage, or null when it is sound.
-const char* HeaderDamage(const std::string& name, bool length_plain, bool compressed_plain,
+const char* HeaderDamage(std::string_view name, bool length_plain, bool compressed_plain,
                          const EntryHeader& header) {
     if (!length_plain || !compressed_plain)
         return "a number line is not a plain decimal number";
@@ -277,8 +277,9 @@ HeaderRead ArchiveReader::ReadHeaderLines(EntryHeader& header) {
         header.name.assign(name);
         const bool length_plain = ParsePlainNumber(length, header.length);
         const bool compressed_plain = ParsePlainNumber(compressed, header.compressed_length);
-        if (const char* damage =
-                HeaderDamage(header.name, length_plain, compressed_plain, header)) {
+        // Checked in the read buffer, which the line search just went over,
+        // not in the name's copy.
+        if (const char* damage = HeaderDamage(name, length_plain, compressed_plain, header)) {
             header.damage = damage;
             return HeaderRead::kDamaged;
         }

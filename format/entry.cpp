@@ -79,7 +79,7 @@ bool WordHasControl(uint64_t word) {
 
 } // namespace
 
-bool HasControlCharacter(const std::string& name) {
+bool HasControlCharacter(std::string_view name) {
     const char* bytes = name.data();
     const size_t size = name.size();
     if (size < 8) {

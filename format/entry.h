@@ -38,7 +38,7 @@ ChunkRefView SplitChunkNameView(std::string_view name);
 // Whether a name holds a control character (a byte below 0x20, or 0x7F),
 // which no entry name may hold: the writer refuses such names and every
 // reader takes a header with one for damage.
-bool HasControlCharacter(const std::string& name);
+bool HasControlCharacter(std::string_view name);
 
 // Why an entry of this base cannot be restored below a target folder, or
 // null when it can: a file name that is empty, "." or ".." names no file
