@@ -5,6 +5,7 @@
 #include "format/payload_bounds.h"
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
 #include <new>
 #include <utility>
@@ -225,13 +226,16 @@ bool AddToBatch(Batch& batch, WalkedEntry& entry, bool keep_bytes) {
 }
 
 // Entries handed to workers a batch at a time and delivered to the taker
-// in archive order.
+// in archive order: on the calling thread, or, for a taker that allows it,
+// by one worker at a time, batch after batch.
 class PayloadPipeline {
 public:
     PayloadPipeline(const format::ArchiveReader& reader, const EntryWalk& walk, EntryTaker& taker,
-                    bool& taker_wants_more)
+                    std::atomic<bool>& taker_wants_more)
         : keep_bytes_(walk.keep_bytes), taker_(taker), taker_wants_more_(taker_wants_more),
-          pipeline_(MakePipeline(reader, walk)) {
+          own_pool_(walk.workers ? nullptr : MakePool(walk)),
+          pool_(walk.workers ? *walk.workers : *own_pool_), takes_(MakeTakes(pool_, taker, *this)),
+          pipeline_(MakePipeline(reader, walk, pool_)) {
         batch_.entries.reserve(kBatchEntries);
     }
 
@@ -250,36 +254,73 @@ public:
             HandOver();
     }
 
-    // Hands over the batch being filled and delivers everything in flight.
+    // Hands over the batch being filled and delivers everything in flight,
+    // every entry taken.
     void Finish() {
         HandOver();
         pipeline_->Finish(deliver_);
+        if (takes_)
+            takes_->Finish(reuse_);
     }
 
 private:
     using Pipeline = base::OrderedPipeline<Batch, WorkerBuffers>;
+    using Takes = base::OrderedPipeline<Batch>;
+
+    static std::unique_ptr<base::WorkerPool> MakePool(const EntryWalk& walk) {
+        return std::make_unique<base::WorkerPool>(walk.threads, walk.keep_bytes ? kBytesInFlightKept
+                                                                                : kBytesInFlight);
+    }
 
     static std::unique_ptr<Pipeline> MakePipeline(const format::ArchiveReader& reader,
-                                                  const EntryWalk& walk) {
+                                                  const EntryWalk& walk, base::WorkerPool& pool) {
         const bool keep_bytes = walk.keep_bytes;
         auto work = [&reader, keep_bytes](Batch& batch, WorkerBuffers& buffers) {
             InflateBatch(batch, buffers, reader, keep_bytes);
             AnalyseBatch(batch);
         };
-        if (walk.workers)
-            return std::make_unique<Pipeline>(*walk.workers, work);
-        return std::make_unique<Pipeline>(walk.threads,
-                                          keep_bytes ? kBytesInFlightKept : kBytesInFlight, work);
+        return std::make_unique<Pipeline>(pool, work);
+    }
+
+    // The stage that takes the entries on workers, one batch at a time (one
+    // lane), or null when they are taken on the calling thread. It joins the
+    // pool before the inflating stage, so that a free worker takes entries
+    // first: the taking is the one part of the walk that runs in order.
+    static std::unique_ptr<Takes> MakeTakes(base::WorkerPool& pool, const EntryTaker& taker,
+                                            PayloadPipeline& owner) {
+        if (!taker.TakesOnWorkers() || pool.WorkerCount() == 0)
+            return nullptr;
+        return std::make_unique<Takes>(
+            pool, [&owner](Batch& batch, base::NoWorkerState&) { owner.TakeBatch(batch); }, nullptr,
+            [](const Batch&) { return uintptr_t(1); });
+    }
+
+    // Hands the batch's entries to the taker, in order, until it cannot go
+    // on: nothing after an entry that ends the walk is taken.
+    void TakeBatch(const Batch& batch) {
+        bool wants_more = taker_wants_more_.load(std::memory_order_relaxed);
+        for (size_t i = 0; i < batch.count && wants_more; ++i) {
+            const WalkedEntry& entry = batch.entries[i];
+            wants_more = taker_.TakeWithOutcome(entry.header, entry.remaining, entry.outcome,
+                                                batch.bytes.data() + entry.bytes_at,
+                                                entry.bytes_count, batch.analysis.get(), i);
+        }
+        if (!wants_more)
+            taker_wants_more_.store(false, std::memory_order_relaxed);
     }
 
     void Deliver(Batch& batch) {
-        for (size_t i = 0; i < batch.count && taker_wants_more_; ++i) {
-            // Nothing after an entry that ends the walk is taken.
-            const WalkedEntry& entry = batch.entries[i];
-            taker_wants_more_ = taker_.TakeWithOutcome(entry.header, entry.remaining, entry.outcome,
-                                                       batch.bytes.data() + entry.bytes_at,
-                                                       entry.bytes_count, batch.analysis.get(), i);
+        if (takes_) {
+            const size_t cost = batch.Cost(keep_bytes_);
+            takes_->Submit(std::move(batch), cost, reuse_);
+            return;
         }
+        TakeBatch(batch);
+        Reuse(batch);
+    }
+
+    // Keeps a batch whose entries were taken for later ones.
+    void Reuse(Batch& batch) {
         // Output buffers come back after delivery and serve later batches,
         // so that a run does not allocate one per batch.
         if (spare_bytes_ + batch.bytes.capacity() <= kSpareBytes && batch.bytes.capacity() > 0) {
@@ -325,9 +366,16 @@ private:
 
     const bool keep_bytes_;
     EntryTaker& taker_;
-    bool& taker_wants_more_;
+    // Set on the thread that takes the entries; the walk only looks at it
+    // to stop early, and sees its last value once Finish returns.
+    std::atomic<bool>& taker_wants_more_;
+    std::unique_ptr<base::WorkerPool> own_pool_; // without the run's workers
+    base::WorkerPool& pool_;
+    // Left after the inflating stage, which hands it its batches.
+    std::unique_ptr<Takes> takes_;
     std::unique_ptr<Pipeline> pipeline_;
     const Pipeline::Deliver deliver_ = [this](Batch& batch) { Deliver(batch); };
+    const Takes::Deliver reuse_ = [this](Batch& batch) { Reuse(batch); };
     Batch batch_;
     std::vector<std::vector<unsigned char>> spare_;
     size_t spare_bytes_ = 0;
@@ -338,7 +386,7 @@ private:
 
 format::HeaderRead WalkEntries(format::ArchiveReader& reader, const EntryWalk& walk,
                                EntryTaker& taker, format::EntryHeader& header) {
-    bool taker_wants_more = true;
+    std::atomic<bool> taker_wants_more = true;
     // On one thread, and when payloads are skipped, no entry is batched.
     std::unique_ptr<PayloadPipeline> pipeline;
     if (!walk.skip_payloads && (walk.workers || walk.threads > 1))

@@ -28,12 +28,17 @@ public:
     virtual void Clear() = 0;
 };
 
-// What a reader of the archive does with each entry, on the calling thread.
-// Both calls return false when the taker cannot go on; nothing after that
-// entry is handed on.
+// What a reader of the archive does with each entry, on the calling thread
+// unless it says otherwise. Both calls return false when the taker cannot
+// go on; nothing after that entry is handed on.
 class EntryTaker {
 public:
     virtual ~EntryTaker() = default;
+    // Whether TakeWithOutcome may run on a worker, for a run of entries
+    // the workers analysed, so that the calling thread walks on meanwhile:
+    // still one call at a time and in archive order, each call's effects
+    // seen by the next, and everything done before the walk returns.
+    virtual bool TakesOnWorkers() const { return false; }
     // An empty analysis for a run of entries to come, or null when the taker
     // makes none; one worker fills it.
     virtual std::unique_ptr<HeaderAnalysis> NewAnalysis() const { return nullptr; }

@@ -184,6 +184,10 @@ public:
         return std::make_unique<ParsedEntryNames>();
     }
 
+    // The checker is this walk's alone, and the report is read only once
+    // the walk is over.
+    bool TakesOnWorkers() const override { return true; }
+
     bool TakeWithOutcome(const EntryHeader& header, uint64_t remaining,
                          const format::InflateOutcome& outcome, const unsigned char*, size_t,
                          const reading::HeaderAnalysis* analysis, size_t index) override {

@@ -336,6 +336,44 @@ TEST(ReaderAgreement, VerifyOnThreadsIsTheOneThreadVerifyOverManyRuns) {
             << threads << " threads";
 }
 
+// Tens of runs of entries, whose faults each depend on a place that an
+// entry many runs earlier took, so that every run's checks must follow all
+// those of the runs before it, whichever thread does them.
+TEST(ReaderAgreement, VerifyOnThreadsChecksEveryRunAfterTheOnesBeforeIt) {
+    constexpr int kFiles = 20000;
+    auto file = [](int i) {
+        return "r" + std::to_string(i / 1000) + "\\f" + std::to_string(i) + ".txt";
+    };
+    std::string archive_bytes;
+    for (int i = 0; i < kFiles; ++i) {
+        archive_bytes += EntryBytes(file(i), "x");
+        if (i == 5000)
+            archive_bytes += EntryBytes(file(3), "the same file again");
+        if (i == 12000)
+            archive_bytes += EntryBytes("r1", "a folder is in the way");
+        if (i == 17000)
+            archive_bytes += EntryBytes(file(2001) + "\\below.txt", "a file is in the way");
+    }
+    ekzip::testing::ScratchDir dir;
+    const std::string archive = dir / "in.ezp";
+    ekzip::testing::WriteFile(archive, archive_bytes);
+    const ekzip::VerifyReport serial = ekzip::VerifyArchive(archive.c_str());
+    std::vector<std::string> reasons;
+    for (const ekzip::VerifyProblem& problem : serial.problems)
+        reasons.push_back(problem.entry_name + ": " + problem.reason);
+    const std::vector<std::string> expected = {
+        file(3) + ": an earlier entry was restored to the same file",
+        "r1: its name is a folder of an earlier entry",
+        file(2001) + "\\below.txt: a folder of its name is a file of an earlier entry",
+    };
+    EXPECT_EQ(reasons, expected);
+    EXPECT_EQ(serial.entries, size_t(kFiles + 3));
+    const std::string serial_text = ReportText(serial);
+    for (unsigned threads : {2u, 4u, 8u})
+        EXPECT_EQ(ReportText(ekzip::VerifyArchive(archive.c_str(), threads)), serial_text)
+            << threads << " threads";
+}
+
 TEST(ReaderAgreement, NothingIsAnArchiveThatCannotBeRead) {
     ekzip::testing::ScratchDir dir;
     EXPECT_FALSE(ekzip::IsEkZipArchive((dir / "missing").c_str()));
