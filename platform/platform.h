@@ -252,6 +252,9 @@ struct FolderFacts {
     // The process's user as the folder was opened, whose right to write the
     // files standing in it is weighed; POSIX only.
     uint32_t user = 0;
+    // Whether its files' data goes to a disk, so that starting its write-out
+    // early is worth a call (not on a file system in memory); POSIX only.
+    bool written_back = false;
 };
 
 class OpenFolder {

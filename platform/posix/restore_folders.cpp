@@ -9,7 +9,9 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
@@ -29,10 +31,18 @@ int FolderFd(const OpenFolder& folder) {
     return static_cast<int>(folder.handle());
 }
 
+// File systems that keep their files in memory alone.
+bool InMemory(int folder) {
+    struct statfs info;
+    return fstatfs(folder, &info) == 0 &&
+           (info.f_type == TMPFS_MAGIC || info.f_type == RAMFS_MAGIC);
+}
+
 // Asked once per folder rather than once per file placed in it.
-FolderFacts FactsOf() {
+FolderFacts FactsOf(int folder) {
     FolderFacts facts;
     facts.user = getuid();
+    facts.written_back = !InMemory(folder);
     return facts;
 }
 
@@ -79,7 +89,7 @@ OpenFolder OpenTargetFolder(const std::string& path, FileError& error) {
         error = ErrnoFailure();
         return OpenFolder();
     }
-    return OpenFolder(fd, std::move(kept), FactsOf());
+    return OpenFolder(fd, std::move(kept), FactsOf(fd));
 }
 
 FolderFound OpenFolderBelow(const OpenFolder& parent, const std::string& name, bool create,
@@ -89,7 +99,7 @@ FolderFound OpenFolderBelow(const OpenFolder& parent, const std::string& name, b
     for (int attempt = 0; attempt < 2; ++attempt) {
         int fd = openat(at, name.c_str(), kFolderFlags);
         if (fd >= 0) {
-            folder = OpenFolder(fd, std::move(path), FactsOf());
+            folder = OpenFolder(fd, std::move(path), FactsOf(fd));
             return FolderFound::kOpened;
         }
         if (errno == ELOOP || errno == ENOTDIR) {

@@ -4,8 +4,8 @@
 // once whole; else it has a temporary name and takes its own by renameat2
 // with RENAME_NOREPLACE (linkat and unlinkat where the file system refuses
 // that). A file that replaces another has a temporary name, keeps what the
-// system lets it keep of the old one, and is renamed over it, or on ext4
-// exchanged with it.
+// system lets it keep of the old one, and is renamed over it once its data
+// is on its way to the disk.
 #include "platform/platform.h"
 #include "platform/posix/errno_cause.h"
 #include "platform/posix/folder_guard.h"
@@ -238,6 +238,12 @@ TempFile::Placed TempFile::Place(FileHandle file, FileError& error) {
         errno = code;
         error = ErrnoFailure();
         return Placed::kFailed;
+    }
+    if (replacing_ && folder_->facts().written_back) {
+        // Starts the new data on its way to the disk here, outside the
+        // folder's lock: ext4 starts it inside a rename over a file, and
+        // then finds it under way.
+        sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
     }
     if (!CloseFile(file, error))
         return Placed::kNotClosed;

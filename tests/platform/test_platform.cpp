@@ -1,5 +1,6 @@
 #include "platform/path_key.h"
 #include "platform/platform.h"
+#include "platform/replacing.h"
 
 #include "tests/support/scratch.h"
 #include "tests/support/test_hooks.h"
@@ -150,6 +151,22 @@ TEST(PlatformFileId, TellsFoldersApart) {
     EXPECT_EQ(*one, *again);
     EXPECT_FALSE(*one == *two);
     EXPECT_FALSE(platform::GetFileId(dir / "missing"));
+}
+
+// Files kept in memory have nothing to write out before they replace
+// another; a folder below one of them says so as its root does.
+TEST(PlatformOpenFolder, AFolderInMemoryIsNotWrittenBack) {
+    platform::FileError error;
+    platform::OpenFolder shm = platform::OpenTargetFolder("/dev/shm", error);
+    if (!kPosix || !shm.IsOpen())
+        GTEST_SKIP() << "no folder in memory here";
+    EXPECT_FALSE(shm.facts().written_back);
+    const std::string name = "ekzip-facts-" + std::to_string(platform::RandomPart());
+    platform::OpenFolder below;
+    ASSERT_EQ(platform::OpenFolderBelow(shm, name, true, below, error),
+              platform::FolderFound::kOpened);
+    EXPECT_FALSE(below.facts().written_back);
+    fs::remove("/dev/shm/" + name);
 }
 
 TEST(PlatformCopyFile, ReplacesTheTarget) {
