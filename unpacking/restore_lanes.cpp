@@ -47,6 +47,16 @@ uintptr_t LaneOf(const platform::OpenFolder& folder) {
     return lane == base::OrderedPipeline<LaneJob>::kNoLane ? 1 : lane;
 }
 
+// Files that replace others spend most of their time outside the folder's
+// lock (the old file's blocks are freed, its data written out), so the jobs
+// of a folder whose first file stands already go to any worker; new files
+// in one folder keep to one lane. The first file of each job decides.
+uintptr_t LaneFor(const platform::OpenFolder& folder, const std::string& first_name) {
+    if (platform::LookAtFileIn(folder, first_name).kind != platform::PathKind::kMissing)
+        return base::OrderedPipeline<LaneJob>::kNoLane;
+    return LaneOf(folder);
+}
+
 void RestoreAll(LaneJob& job, const std::vector<platform::FileId>& keep) {
     for (LaneFile& file : job.files) {
         RestoredFile restored;
@@ -109,7 +119,7 @@ void RestoreLanes::Restore(const std::string& path,
          gathering.cost + cost > kBytesPerJob))
         HandOver();
     if (gathering.files.empty()) {
-        gathering.lane = LaneOf(*folder);
+        gathering.lane = LaneFor(*folder, name);
         gathering.folder = std::move(folder);
         if (!lanes_->spare.empty()) {
             gathering.bytes = std::move(lanes_->spare.back());

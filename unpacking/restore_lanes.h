@@ -3,8 +3,10 @@
 // created, written and put in its place there, all or nothing as on the
 // calling thread, and its outcome comes back on the calling thread in the
 // order the files were handed over. Consecutive files of one folder go to a
-// worker together, and a lane's files are written by one worker at a time:
-// workers creating names in one folder at once only wait on its lock.
+// worker together, and new files of one folder are written by one worker at
+// a time: workers creating names in one folder at once only wait on its
+// lock. Files that replace others may be written by any worker, since most
+// of their time goes outside the lock (freeing the old file, writing out).
 #pragma once
 
 #include "base/worker_pool.h"

@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -163,6 +164,65 @@ TEST_F(UnzipReplacedFile, AFolderThatTookTheNameMeanwhileStays) {
     EXPECT_EQ(file.failure().reason, "cannot replace the file there");
     EXPECT_EQ(FilesBelow(out), std::vector<std::string>{"x.txt/inside.txt"});
     EXPECT_EQ(ReadFile(out + Native("/x.txt/inside.txt")), "kept");
+}
+
+// One folder of many files over a tree, on several threads at once: the
+// files that stood are replaced, each keeping its own bits, the missing
+// ones are made, and a folder standing at a name fails that file alone,
+// the failures named in archive order. Nothing else is left in the folder.
+TEST_F(UnzipReplacedFile, AFolderOfManyFilesIsReplacedFileByFileOnThreads) {
+    using fs::perms;
+    constexpr int kFiles = 300; // several hand-overs to the writers
+    const std::vector<int> blocked = {10, 250};
+    const auto name_of = [](int i) { return "f" + std::to_string(1000 + i) + ".txt"; };
+    std::string bytes;
+    for (int i = 0; i < kFiles; ++i)
+        bytes += EntryBytes("d\\" + name_of(i), "new " + std::to_string(i));
+    WriteFile(archive, bytes);
+    const perms bits[] = {perms::owner_read | perms::owner_write,
+                          perms::owner_read | perms::owner_write | perms::group_read};
+    for (unsigned threads : {1u, 4u}) {
+        SCOPED_TRACE("threads " + std::to_string(threads));
+        fs::remove_all(out);
+        fs::create_directories(out + Native("/d"));
+        std::vector<std::string> expected;
+        for (int i = 0; i < kFiles; ++i) {
+            const std::string path = out + Native("/d/") + name_of(i);
+            if (std::find(blocked.begin(), blocked.end(), i) != blocked.end()) {
+                WriteFile(path + Native("/inside.txt"), "kept");
+                expected.push_back("d/" + name_of(i) + "/inside.txt");
+                continue;
+            }
+            expected.push_back("d/" + name_of(i));
+            if (i % 3 == 0)
+                continue; // missing: made new
+            WriteFile(path, "old");
+            fs::permissions(path, bits[i % 2]);
+        }
+        ui.messages.clear();
+        CekZipEngine engine(archive, ModeShowMessages | ModeRelativePaths);
+        ekzip::SetThreadCount(engine, threads);
+        EXPECT_EQ(engine.Unzip(out), 0); // a file failed
+        EXPECT_EQ(engine.GetErrors(), 2);
+        const std::vector<std::string> messages = ui.Texts();
+        // One message naming the failures, in archive order.
+        ASSERT_EQ(messages.size(), 1u);
+        const size_t first = messages[0].find(name_of(blocked[0]) + " error");
+        const size_t second = messages[0].find(name_of(blocked[1]) + " error");
+        ASSERT_NE(second, std::string::npos) << messages[0];
+        EXPECT_LT(first, second) << messages[0];
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(FilesBelow(out), expected);
+        for (int i = 0; i < kFiles; ++i) {
+            if (std::find(blocked.begin(), blocked.end(), i) != blocked.end())
+                continue;
+            const std::string path = out + Native("/d/") + name_of(i);
+            EXPECT_EQ(ReadFile(path), "new " + std::to_string(i)) << i;
+            if (kPosix && i % 3 != 0) {
+                EXPECT_EQ(fs::status(path).permissions(), bits[i % 2]) << i;
+            }
+        }
+    }
 }
 
 } // namespace
