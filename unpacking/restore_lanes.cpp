@@ -47,14 +47,26 @@ uintptr_t LaneOf(const platform::OpenFolder& folder) {
     return lane == base::OrderedPipeline<LaneJob>::kNoLane ? 1 : lane;
 }
 
-// Files that replace others spend most of their time outside the folder's
-// lock (the old file's blocks are freed, its data written out), so the jobs
-// of a folder whose first file stands already go to any worker; new files
-// in one folder keep to one lane. The first file of each job decides.
-uintptr_t LaneFor(const platform::OpenFolder& folder, const std::string& first_name) {
-    if (platform::LookAtFileIn(folder, first_name).kind != platform::PathKind::kMissing)
+// Writers of one folder's replacements at once where its files stay in
+// memory: there the folder's lock is most of what a replacement costs, and
+// more writers only wait on it.
+constexpr unsigned kMemoryWritersPerFolder = 3;
+
+// The lane of a job of one folder whose first file is first_name; turn
+// counts the folder's jobs handed over. Files that replace others on a disk
+// spend most of their time outside the folder's lock (the old file's blocks
+// freed, the new data written out), so such jobs go to any worker, and in
+// memory to a few lanes of the folder's; new files in one folder keep to
+// one lane.
+uintptr_t LaneFor(const platform::OpenFolder& folder, const std::string& first_name,
+                  unsigned& turn) {
+    const uintptr_t own = LaneOf(folder);
+    if (platform::LookAtFileIn(folder, first_name).kind == platform::PathKind::kMissing)
+        return own;
+    if (folder.facts().written_back)
         return base::OrderedPipeline<LaneJob>::kNoLane;
-    return LaneOf(folder);
+    const uintptr_t lane = own + 2 * (turn++ % kMemoryWritersPerFolder);
+    return lane == base::OrderedPipeline<LaneJob>::kNoLane ? 1 : lane;
 }
 
 void RestoreAll(LaneJob& job, const std::vector<platform::FileId>& keep) {
@@ -76,6 +88,7 @@ struct RestoreLanes::Lanes {
     std::function<void(LaneJob&)> deliver;
     LaneJob gathering; // the files of one folder not yet handed over
     std::vector<std::vector<unsigned char>> spare;
+    unsigned turn = 0; // jobs of replacements handed over, for LaneFor
 };
 
 RestoreLanes::RestoreLanes(base::WorkerPool& workers, const std::vector<platform::FileId>& keep,
@@ -90,8 +103,11 @@ RestoreLanes::RestoreLanes(base::WorkerPool& workers, const std::vector<platform
             lanes_->spare.push_back(std::move(job.bytes));
         }
     };
-    lanes_.reset(new Lanes{
-        {workers, restore, nullptr, [](const LaneJob& job) { return job.lane; }}, deliver, {}, {}});
+    lanes_.reset(new Lanes{{workers, restore, nullptr, [](const LaneJob& job) { return job.lane; }},
+                           deliver,
+                           {},
+                           {},
+                           0});
 }
 
 RestoreLanes::~RestoreLanes() = default;
@@ -119,7 +135,7 @@ void RestoreLanes::Restore(const std::string& path,
          gathering.cost + cost > kBytesPerJob))
         HandOver();
     if (gathering.files.empty()) {
-        gathering.lane = LaneFor(*folder, name);
+        gathering.lane = LaneFor(*folder, name, lanes_->turn);
         gathering.folder = std::move(folder);
         if (!lanes_->spare.empty()) {
             gathering.bytes = std::move(lanes_->spare.back());

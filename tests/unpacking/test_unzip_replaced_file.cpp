@@ -3,6 +3,7 @@
 // calling thread. What cannot be kept is a note, never a failed restore.
 
 #include "platform/platform.h"
+#include "platform/replacing.h"
 #include "unpacking/restored_file.h"
 #include <ekzip/engine/ekzip_engine.h>
 #include <ekzip/engine/engine_options.h>
@@ -166,10 +167,11 @@ TEST_F(UnzipReplacedFile, AFolderThatTookTheNameMeanwhileStays) {
     EXPECT_EQ(ReadFile(out + Native("/x.txt/inside.txt")), "kept");
 }
 
-// One folder of many files over a tree, on several threads at once: the
-// files that stood are replaced, each keeping its own bits, the missing
-// ones are made, and a folder standing at a name fails that file alone,
-// the failures named in archive order. Nothing else is left in the folder.
+// One folder of many files over a tree, on several threads at once, on
+// the disk and in memory: the files that stood are replaced, each keeping
+// its own bits, the missing ones are made, and a folder standing at a name
+// fails that file alone, the failures named in archive order. Nothing else
+// is left in the folder.
 TEST_F(UnzipReplacedFile, AFolderOfManyFilesIsReplacedFileByFileOnThreads) {
     using fs::perms;
     constexpr int kFiles = 300; // several hand-overs to the writers
@@ -181,48 +183,62 @@ TEST_F(UnzipReplacedFile, AFolderOfManyFilesIsReplacedFileByFileOnThreads) {
     WriteFile(archive, bytes);
     const perms bits[] = {perms::owner_read | perms::owner_write,
                           perms::owner_read | perms::owner_write | perms::group_read};
-    for (unsigned threads : {1u, 4u}) {
-        SCOPED_TRACE("threads " + std::to_string(threads));
-        fs::remove_all(out);
-        fs::create_directories(out + Native("/d"));
-        std::vector<std::string> expected;
-        for (int i = 0; i < kFiles; ++i) {
-            const std::string path = out + Native("/d/") + name_of(i);
-            if (std::find(blocked.begin(), blocked.end(), i) != blocked.end()) {
-                WriteFile(path + Native("/inside.txt"), "kept");
-                expected.push_back("d/" + name_of(i) + "/inside.txt");
-                continue;
-            }
-            expected.push_back("d/" + name_of(i));
-            if (i % 3 == 0)
-                continue; // missing: made new
-            WriteFile(path, "old");
-            fs::permissions(path, bits[i % 2]);
+    struct RemovedAtEnd {
+        std::string path;
+        ~RemovedAtEnd() {
+            if (!path.empty())
+                fs::remove_all(path);
         }
-        ui.messages.clear();
-        CekZipEngine engine(archive, ModeShowMessages | ModeRelativePaths);
-        ekzip::SetThreadCount(engine, threads);
-        EXPECT_EQ(engine.Unzip(out), 0); // a file failed
-        EXPECT_EQ(engine.GetErrors(), 2);
-        const std::vector<std::string> messages = ui.Texts();
-        // One message naming the failures, in archive order.
-        ASSERT_EQ(messages.size(), 1u);
-        const size_t first = messages[0].find(name_of(blocked[0]) + " error");
-        const size_t second = messages[0].find(name_of(blocked[1]) + " error");
-        ASSERT_NE(second, std::string::npos) << messages[0];
-        EXPECT_LT(first, second) << messages[0];
-        std::sort(expected.begin(), expected.end());
-        EXPECT_EQ(FilesBelow(out), expected);
-        for (int i = 0; i < kFiles; ++i) {
-            if (std::find(blocked.begin(), blocked.end(), i) != blocked.end())
-                continue;
-            const std::string path = out + Native("/d/") + name_of(i);
-            EXPECT_EQ(ReadFile(path), "new " + std::to_string(i)) << i;
-            if (kPosix && i % 3 != 0) {
-                EXPECT_EQ(fs::status(path).permissions(), bits[i % 2]) << i;
-            }
-        }
+    } in_memory;
+    std::vector<std::string> targets = {out};
+    if (kPosix && fs::is_directory("/dev/shm")) {
+        in_memory.path = "/dev/shm/ekzip-test-" + std::to_string(ekzip::platform::RandomPart());
+        targets.push_back(in_memory.path);
     }
+    for (const std::string& target : targets)
+        for (unsigned threads : {1u, 4u}) {
+            SCOPED_TRACE(target + ", threads " + std::to_string(threads));
+            out = target;
+            fs::remove_all(out);
+            fs::create_directories(out + Native("/d"));
+            std::vector<std::string> expected;
+            for (int i = 0; i < kFiles; ++i) {
+                const std::string path = out + Native("/d/") + name_of(i);
+                if (std::find(blocked.begin(), blocked.end(), i) != blocked.end()) {
+                    WriteFile(path + Native("/inside.txt"), "kept");
+                    expected.push_back("d/" + name_of(i) + "/inside.txt");
+                    continue;
+                }
+                expected.push_back("d/" + name_of(i));
+                if (i % 3 == 0)
+                    continue; // missing: made new
+                WriteFile(path, "old");
+                fs::permissions(path, bits[i % 2]);
+            }
+            ui.messages.clear();
+            CekZipEngine engine(archive, ModeShowMessages | ModeRelativePaths);
+            ekzip::SetThreadCount(engine, threads);
+            EXPECT_EQ(engine.Unzip(out), 0); // a file failed
+            EXPECT_EQ(engine.GetErrors(), 2);
+            const std::vector<std::string> messages = ui.Texts();
+            // One message naming the failures, in archive order.
+            ASSERT_EQ(messages.size(), 1u);
+            const size_t first = messages[0].find(name_of(blocked[0]) + " error");
+            const size_t second = messages[0].find(name_of(blocked[1]) + " error");
+            ASSERT_NE(second, std::string::npos) << messages[0];
+            EXPECT_LT(first, second) << messages[0];
+            std::sort(expected.begin(), expected.end());
+            EXPECT_EQ(FilesBelow(out), expected);
+            for (int i = 0; i < kFiles; ++i) {
+                if (std::find(blocked.begin(), blocked.end(), i) != blocked.end())
+                    continue;
+                const std::string path = out + Native("/d/") + name_of(i);
+                EXPECT_EQ(ReadFile(path), "new " + std::to_string(i)) << i;
+                if (kPosix && i % 3 != 0) {
+                    EXPECT_EQ(fs::status(path).permissions(), bits[i % 2]) << i;
+                }
+            }
+        }
 }
 
 } // namespace
