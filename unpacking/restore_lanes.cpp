@@ -54,10 +54,10 @@ constexpr unsigned kMemoryWritersPerFolder = 3;
 
 // The lane of a job of one folder whose first file is first_name; turn
 // counts the folder's jobs handed over. Files that replace others on a disk
-// spend most of their time outside the folder's lock (the old file's blocks
-// freed, the new data written out), so such jobs go to any worker, and in
-// memory to a few lanes of the folder's; new files in one folder keep to
-// one lane.
+// spend most of their time waiting for it (the old file's blocks freed, the
+// new data written out), which writers of one folder overlap, so such jobs
+// go to any worker, and in memory to a few lanes of the folder's; new files
+// in one folder keep to one lane.
 uintptr_t LaneFor(const platform::OpenFolder& folder, const std::string& first_name,
                   unsigned& turn) {
     const uintptr_t own = LaneOf(folder);

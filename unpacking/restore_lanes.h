@@ -6,8 +6,8 @@
 // worker together, and new files of one folder are written by one worker at
 // a time: workers creating names in one folder at once only wait on its
 // lock. Files that replace others on a disk may be written by any worker,
-// since most of their time goes outside the lock (freeing the old file,
-// writing out); in memory by a few at once.
+// since most of their time goes to waiting for the disk (freeing the old
+// file, writing out), which they overlap; in memory by a few at once.
 #pragma once
 
 #include "base/worker_pool.h"
