@@ -65,7 +65,7 @@ uintptr_t LaneFor(const platform::OpenFolder& folder, const std::string& first_n
         return own;
     if (folder.facts().written_back)
         return base::OrderedPipeline<LaneJob>::kNoLane;
-    const uintptr_t lane = own + 2 * (turn++ % kMemoryWritersPerFolder);
+    const uintptr_t lane = own + uintptr_t{2} * (turn++ % kMemoryWritersPerFolder);
     return lane == base::OrderedPipeline<LaneJob>::kNoLane ? 1 : lane;
 }
 
