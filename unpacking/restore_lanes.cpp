@@ -53,11 +53,11 @@ uintptr_t LaneOf(const platform::OpenFolder& folder) {
 constexpr unsigned kMemoryWritersPerFolder = 3;
 
 // The lane of a job of one folder whose first file is first_name; turn
-// counts the folder's jobs handed over. Files that replace others on a disk
-// spend most of their time waiting for it (the old file's blocks freed, the
-// new data written out), which writers of one folder overlap, so such jobs
-// go to any worker, and in memory to a few lanes of the folder's; new files
-// in one folder keep to one lane.
+// counts the jobs of replacements in memory handed over, of any folder.
+// Files that replace others on a disk spend most of their time waiting for
+// it (the old file's blocks freed, the new data written out), which writers
+// of one folder overlap, so such jobs go to any worker, and in memory to a
+// few lanes of the folder's; new files in one folder keep to one lane.
 uintptr_t LaneFor(const platform::OpenFolder& folder, const std::string& first_name,
                   unsigned& turn) {
     const uintptr_t own = LaneOf(folder);
@@ -88,7 +88,7 @@ struct RestoreLanes::Lanes {
     std::function<void(LaneJob&)> deliver;
     LaneJob gathering; // the files of one folder not yet handed over
     std::vector<std::vector<unsigned char>> spare;
-    unsigned turn = 0; // jobs of replacements handed over, for LaneFor
+    unsigned turn = 0; // for LaneFor
 };
 
 RestoreLanes::RestoreLanes(base::WorkerPool& workers, const std::vector<platform::FileId>& keep,
