@@ -255,6 +255,9 @@ struct FolderFacts {
     // Whether its files' data goes to a disk, so that starting its write-out
     // early is worth a call (not on a file system in memory); POSIX only.
     bool written_back = false;
+    // Made by the opening itself, so empty then: a name in it is free unless
+    // something came there since, which placing a file there finds; POSIX only.
+    bool made_empty = false;
 };
 
 class OpenFolder {

@@ -61,8 +61,9 @@ constexpr unsigned kMemoryWritersPerFolder = 3;
 uintptr_t LaneFor(const platform::OpenFolder& folder, const std::string& first_name,
                   unsigned& turn) {
     const uintptr_t own = LaneOf(folder);
-    if (platform::LookAtFileIn(folder, first_name).kind == platform::PathKind::kMissing)
-        return own;
+    if (folder.facts().made_empty ||
+        platform::LookAtFileIn(folder, first_name).kind == platform::PathKind::kMissing)
+        return own; // new files
     if (folder.facts().written_back)
         return base::OrderedPipeline<LaneJob>::kNoLane;
     const uintptr_t lane = own + uintptr_t{2} * (turn++ % kMemoryWritersPerFolder);

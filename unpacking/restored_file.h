@@ -55,9 +55,11 @@ public:
 private:
     bool Fail(int cause, const char* reason);
     bool Fail(const platform::FileError& error, const char* reason);
+    const char* TakenReason() const;
 
     std::shared_ptr<const platform::OpenFolder> folder_;
     platform::TempFile temporary_;
+    std::string name_;
     platform::FileHandle file_ = platform::kNoFile;
     bool replacing_ = false; // something stood at the name when the file began
     RestoreFailure failure_;

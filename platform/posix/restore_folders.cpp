@@ -96,10 +96,13 @@ FolderFound OpenFolderBelow(const OpenFolder& parent, const std::string& name, b
                             OpenFolder& folder, FileError& error) {
     const int at = FolderFd(parent);
     std::string path = PathBelow(parent, name); // made before anything is opened
+    bool made = false;
     for (int attempt = 0; attempt < 2; ++attempt) {
         int fd = openat(at, name.c_str(), kFolderFlags);
         if (fd >= 0) {
-            folder = OpenFolder(fd, std::move(path), FactsOf(fd));
+            FolderFacts facts = FactsOf(fd);
+            facts.made_empty = made;
+            folder = OpenFolder(fd, std::move(path), facts);
             return FolderFound::kOpened;
         }
         if (errno == ELOOP || errno == ENOTDIR) {
@@ -114,7 +117,9 @@ FolderFound OpenFolderBelow(const OpenFolder& parent, const std::string& name, b
             return FolderFound::kMissing;
         GuardFolderWrite(parent, name);
         // A folder made meanwhile by another run is as good as one made here.
-        if (mkdirat(at, name.c_str(), 0777) != 0 && errno != EEXIST) {
+        if (mkdirat(at, name.c_str(), 0777) == 0) {
+            made = true;
+        } else if (errno != EEXIST) {
             error = ErrnoFailure();
             return FolderFound::kFailed;
         }

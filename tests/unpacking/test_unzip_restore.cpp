@@ -252,6 +252,26 @@ TEST_F(UnzipRestore, BlockedOutputPathFailsAndTheExportKeepsTheArchive) {
     EXPECT_TRUE(fs::exists(archive));
 }
 
+// In folders the run makes, a file's name is not looked at before it is
+// written; what stands there is still found and told, and the file fails.
+TEST_F(UnzipRestore, AFolderTheRunMadeAtAFilesNameFailsTheFile) {
+    Archive(EntryBytes("d\\x.txt\\in.txt", "in") + EntryBytes("d\\x.txt", "x") +
+            EntryBytes("d\\y.txt", "y"));
+    for (unsigned threads : {1u, 4u}) {
+        SCOPED_TRACE(threads);
+        fs::remove_all(out);
+        fs::create_directories(out);
+        ui.messages.clear();
+        CekZipEngine engine(archive, ModeShowMessages | ModeRelativePaths);
+        ekzip::SetThreadCount(engine, threads);
+        EXPECT_EQ(engine.Unzip(out), 0);
+        EXPECT_EQ(engine.GetErrors(), 1);
+        EXPECT_EQ(ReadFile(out + Native("/d/x.txt/in.txt")), "in");
+        EXPECT_EQ(ReadFile(out + Native("/d/y.txt")), "y");
+        EXPECT_TRUE(Warned(Message(out + Native("/d/x.txt"), "a folder stands in its place", 5)));
+    }
+}
+
 // A host is shown one box for a run, however many files fail: the warning
 // names the first few and counts the rest; programs hear of every one.
 TEST_F(UnzipRestore, ManyFailuresMakeOneWarningThatNamesTheFirstFew) {
