@@ -185,6 +185,19 @@ ekzip::StoredFilesRemoval RemoveFirst(const std::string& archive,
         false);
 }
 
+// Removing a.txt from archive must leave as the failed read's file error,
+// naming the archive, not as damage.
+void ExpectRemovalFailsWithReadError(const std::string& archive) {
+    try {
+        RemoveFirst(archive);
+        FAIL() << "the read error went unseen or was told as damage";
+    } catch (CFileException* e) {
+        EXPECT_EQ(e->m_cause, CFileException::hardIO);
+        EXPECT_STREQ(e->m_strFileName, archive.c_str());
+        e->Delete();
+    }
+}
+
 TEST(RemoveStoredFilesTest, AReadErrorWhileCopyingNamesTheArchiveAndItsCause) {
     ScratchDir dir;
     const std::string archive = dir / "d.ezp";
@@ -196,14 +209,7 @@ TEST(RemoveStoredFilesTest, AReadErrorWhileCopyingNamesTheArchiveAndItsCause) {
     ChangeOnOpen checking(archive, [&] {
         copying.emplace(archive, [&] { failing.emplace(archive, kInSecondPayload); });
     });
-    try {
-        RemoveFirst(archive);
-        FAIL() << "the read error went unseen";
-    } catch (CFileException* e) {
-        EXPECT_EQ(e->m_cause, CFileException::hardIO);
-        EXPECT_STREQ(e->m_strFileName, archive.c_str());
-        e->Delete();
-    }
+    ExpectRemovalFailsWithReadError(archive);
     EXPECT_TRUE(failing.has_value());
     failing.reset();
     EXPECT_TRUE(ReadFile(archive) == kTwoFiles);
@@ -215,14 +221,7 @@ TEST(RemoveStoredFilesTest, AReadErrorWhileCheckingIsAFileErrorNotDamage) {
     const std::string archive = dir / "d.ezp";
     WriteFile(archive, kTwoFiles);
     ekzip::testing::ReadFailure failing(archive, kInSecondPayload);
-    try {
-        RemoveFirst(archive);
-        FAIL() << "the read error was told as damage";
-    } catch (CFileException* e) {
-        EXPECT_EQ(e->m_cause, CFileException::hardIO);
-        EXPECT_STREQ(e->m_strFileName, archive.c_str());
-        e->Delete();
-    }
+    ExpectRemovalFailsWithReadError(archive);
     EXPECT_TRUE(ReadFile(archive) == kTwoFiles);
     EXPECT_EQ(ekzip::testing::FilesBelow(dir.path()), std::vector<std::string>{"d.ezp"});
 }
