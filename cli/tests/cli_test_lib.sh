@@ -41,8 +41,9 @@ run() {
     local got=$?
     # Wine on a loaded machine now and then ends a program with status 1 and
     # no output at all; a second start tells that from a fault of the
-    # program, which fails the same way again.
-    if [ "$UNDER_EMULATOR" = 1 ] && [ "$got" = 1 ] && [ "$want" != 1 ] && [ ! -s out ] && [ ! -s err ]; then
+    # program, which fails the same way again. The program never fails in
+    # silence, so this holds where status 1 is wanted too.
+    if [ "$UNDER_EMULATOR" = 1 ] && [ "$got" = 1 ] && [ ! -s out ] && [ ! -s err ]; then
         echo "note: $what: status 1 with no output under the emulator; starting it again" >&2
         "$@" >out 2>err </dev/null
         got=$?
