@@ -3,10 +3,13 @@
 #include "format/codec.h"
 
 #include <cstring>
-#include <memory>
 
 #if EKZIP_HAVE_LIBDEFLATE
 #include <libdeflate.h>
+
+#include <mutex>
+#include <new>
+#include <vector>
 #endif
 
 namespace ekzip::format {
@@ -21,17 +24,65 @@ int InflateWithZlib(unsigned char* dest, uint32_t dest_len, const unsigned char*
 
 #if EKZIP_HAVE_LIBDEFLATE
 
-// A decompressor per thread, made on first use: it holds no state between
-// calls, only its tables.
-struct FreeDecompressor {
-    void operator()(libdeflate_decompressor* d) const { libdeflate_free_decompressor(d); }
+// Decompressors hold no state between calls, only their tables, so threads
+// share a pool of them: a thread takes one for a stream and gives it back.
+// (Not one per thread: a DLL cannot safely free a thread's objects when the
+// thread ends.) The pool never holds more than the threads that ever
+// inflated at once.
+class DecompressorPool {
+public:
+    ~DecompressorPool() {
+        for (libdeflate_decompressor* d : idle_)
+            libdeflate_free_decompressor(d);
+    }
+
+    libdeflate_decompressor* Take() {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (!idle_.empty()) {
+                libdeflate_decompressor* d = idle_.back();
+                idle_.pop_back();
+                return d;
+            }
+        }
+        return libdeflate_alloc_decompressor();
+    }
+
+    void Give(libdeflate_decompressor* d) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        try {
+            idle_.push_back(d);
+        } catch (const std::bad_alloc&) {
+            libdeflate_free_decompressor(d);
+        }
+    }
+
+private:
+    std::mutex mutex_;
+    std::vector<libdeflate_decompressor*> idle_;
 };
 
-libdeflate_decompressor* ThreadDecompressor() {
-    thread_local std::unique_ptr<libdeflate_decompressor, FreeDecompressor> decompressor(
-        libdeflate_alloc_decompressor());
-    return decompressor.get();
+DecompressorPool& Pool() {
+    static DecompressorPool pool;
+    return pool;
 }
+
+// One decompressor for the length of one call; null when memory ran out.
+class Decompressor {
+public:
+    Decompressor() : d_(Pool().Take()) {}
+    ~Decompressor() {
+        if (d_)
+            Pool().Give(d_);
+    }
+    Decompressor(const Decompressor&) = delete;
+    Decompressor& operator=(const Decompressor&) = delete;
+
+    libdeflate_decompressor* get() const { return d_; }
+
+private:
+    libdeflate_decompressor* d_;
+};
 
 #endif
 
@@ -40,7 +91,8 @@ libdeflate_decompressor* ThreadDecompressor() {
 bool InflateAllOf(const unsigned char* payload, uint32_t payload_size, unsigned char* scratch,
                   uint32_t room, uint32_t& produced) {
 #if EKZIP_HAVE_LIBDEFLATE
-    if (libdeflate_decompressor* decompressor = ThreadDecompressor()) {
+    Decompressor lease;
+    if (libdeflate_decompressor* decompressor = lease.get()) {
         size_t in_used = 0;
         size_t out_made = 0;
         if (libdeflate_zlib_decompress_ex(decompressor, payload, payload_size, scratch, room,
@@ -76,8 +128,8 @@ bool InflatesTo(const unsigned char* payload, uint32_t payload_size, const unsig
 
 int InflateWhole(unsigned char* dest, uint32_t dest_len, const unsigned char* src, uint32_t src_len,
                  uint32_t& produced) {
-    libdeflate_decompressor* decompressor = ThreadDecompressor();
-    if (decompressor) {
+    Decompressor lease;
+    if (libdeflate_decompressor* decompressor = lease.get()) {
         size_t in_used = 0;
         size_t out_made = 0;
         if (libdeflate_zlib_decompress_ex(decompressor, src, src_len, dest, dest_len, &in_used,
