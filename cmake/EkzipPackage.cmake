@@ -58,6 +58,12 @@ if(MINGW)
   add_custom_target(ekzip_runtime_dlls ALL DEPENDS ${stripped_dlls})
   install(FILES ${stripped_dlls} DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT library)
   install(FILES ${CMAKE_SOURCE_DIR}/LICENSE DESTINATION . COMPONENT library)
+  # libdeflate is linked into the DLL, whose copies carry its terms.
+  set(libdeflate_terms ${EKZIP_LIBDEFLATE_INCLUDE_DIR}/../share/libdeflate/COPYING)
+  if(EKZIP_HAVE_LIBDEFLATE AND EXISTS ${libdeflate_terms})
+    install(FILES ${libdeflate_terms} DESTINATION . RENAME libdeflate-COPYING.txt
+            COMPONENT library)
+  endif()
   install(FILES ${CMAKE_CURRENT_LIST_DIR}/windows-readme.txt DESTINATION . RENAME README.txt
           COMPONENT library)
 endif()

@@ -80,8 +80,14 @@ macro(unpack_package)
     endif()
   else()
     set(zip_build ${WORK_DIR}/zip-build)
+    # The package is built with the libdeflate of the build under test.
+    set(libdeflate "")
+    if(HAVE_LIBDEFLATE)
+      set(libdeflate -DEKZIP_LIBDEFLATE_INCLUDE_DIR=${LIBDEFLATE_INCLUDE_DIR}
+                     -DEKZIP_LIBDEFLATE_LIBRARY=${LIBDEFLATE_LIBRARY})
+    endif()
     run(${CMAKE_COMMAND} -S ${PROJECT_ROOT} -B ${zip_build} -G ${GENERATOR}
-        -DCMAKE_TOOLCHAIN_FILE=${TOOLCHAIN} -DCMAKE_BUILD_TYPE=Release)
+        -DCMAKE_TOOLCHAIN_FILE=${TOOLCHAIN} -DCMAKE_BUILD_TYPE=Release ${libdeflate})
     run(${CMAKE_COMMAND} --build ${zip_build})
     expect_no_test_hooks(${zip_build}/bin/ekzip.dll ${OBJDUMP})
     run(${CMAKE_COMMAND} -E chdir ${zip_build} ${CPACK} -G ${PACKAGE} -B ${WORK_DIR}/package)
@@ -123,6 +129,9 @@ elseif(PACKAGE STREQUAL "ZIP")
   expect_files(${prefix} bin/ekzip.exe bin/ekzip.dll ${LIBDIR}/ekzip.dll.a include/ekzip/ekzip.h
                ${LIBDIR}/cmake/ekzip/ekzipConfig.cmake bin/libstdc++-6.dll bin/libgcc_s_seh-1.dll
                bin/libwinpthread-1.dll bin/zlib1.dll LICENSE README.txt)
+  if(HAVE_LIBDEFLATE)
+    expect_files(${prefix} libdeflate-COPYING.txt)
+  endif()
   # Every program and DLL ships without its debugging sections.
   file(GLOB binaries ${prefix}/bin/*.dll ${prefix}/bin/*.exe)
   foreach(binary IN LISTS binaries)

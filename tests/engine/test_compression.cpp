@@ -13,7 +13,9 @@
 #include "tests/support/zip_run.h"
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -96,6 +98,34 @@ TEST(Compression, EveryReaderTakesWhatEachCodecAndLevelPacks) {
                             ReadFile(dir / (std::string("tree/") + name)))
                     << name;
         }
+    }
+}
+
+// The archive of one tree is the same bytes wherever it is packed: the
+// Windows build under Wine and the native one must both give these.
+TEST(Compression, EachCodecAndLevelPacksTheSameBytesOnEverySystem) {
+    ScratchDir dir;
+    ScriptedUi ui;
+    MakeTree(dir);
+    struct Case {
+        Codec codec;
+        int level;
+        size_t size;
+        uint32_t crc;
+    } cases[] = {
+        {Codec::kZlib, 6, 673933, 0x8aff1c98},       {Codec::kZlib, 1, 676091, 0x32c1d2cd},
+        {Codec::kLibdeflate, 6, 673064, 0x9b6785aa}, {Codec::kLibdeflate, 1, 673340, 0xca78da32},
+        {Codec::kLibdeflate, 9, 673064, 0x5b9a9ebc},
+    };
+    for (const Case& c : cases) {
+        if (!Built(c.codec))
+            continue;
+        SCOPED_TRACE(std::to_string(int(c.codec)) + " level " + std::to_string(c.level));
+        const std::string archive = ReadFile(Packed(dir, "same.ekz", c.codec, c.level));
+        const uint32_t crc = static_cast<uint32_t>(
+            crc32(0, reinterpret_cast<const Bytef*>(archive.data()), uInt(archive.size())));
+        EXPECT_EQ(archive.size(), c.size);
+        EXPECT_EQ(crc, c.crc) << std::hex << crc;
     }
 }
 
