@@ -171,8 +171,8 @@ InflateOutcome InflatePayload(const unsigned char* payload, const EntryHeader& h
     // right is read again by zlib, whose outcome is the one that counts.
     uint32_t produced = 0;
     if (whole_first && inflated.Reserve(header.length + 1) &&
-        InflateWhole(inflated.data(), header.length, payload, header.compressed_length, produced) ==
-            Z_OK &&
+        inflated.inflater().Inflate(inflated.data(), header.length, payload,
+                                    header.compressed_length, produced) == Z_OK &&
         produced == header.length) {
         InflateOutcome outcome;
         outcome.produced = produced;

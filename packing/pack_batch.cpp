@@ -58,7 +58,7 @@ bool Reuse(PackBatch& batch, PackItem& item, size_t input_at, uint32_t length) {
     }
     uint32_t payload_size = 0;
     if (!batch.previous->Find(item.entry_name, input, length, out, bound, payload_size,
-                              input + length))
+                              input + length, batch.inflater))
         return false;
     FrameEntry(batch, item, length, payload_size);
     return true;

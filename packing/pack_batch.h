@@ -7,6 +7,7 @@
 #pragma once
 
 #include "format/deflater.h"
+#include "format/whole_inflate.h"
 #include "packing/pack_buffer.h"
 #include "platform/platform.h"
 #include <ekzip/framework/cstring.h>
@@ -83,7 +84,8 @@ struct PackBatch {
     // Entries to copy where they hold a piece's bytes; the input then has
     // room for each piece twice and a byte, to inflate the entry beside it.
     const PreviousArchive* previous = nullptr;
-    size_t delivered = 0; // items the calling thread has dealt with
+    format::WholeInflater inflater; // the worker's, for those entries
+    size_t delivered = 0;           // items the calling thread has dealt with
 };
 
 // The input room a piece of length bytes takes in a batch.

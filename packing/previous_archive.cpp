@@ -55,7 +55,7 @@ uint32_t PreviousArchive::LargestPayload(const std::string& name, uint32_t lengt
 
 bool PreviousArchive::Find(const std::string& name, const unsigned char* bytes, uint32_t length,
                            unsigned char* out, size_t out_room, uint32_t& payload_size,
-                           unsigned char* scratch) const {
+                           unsigned char* scratch, format::WholeInflater& inflater) const {
     const std::vector<Stored>* entries = Entries(name);
     if (!entries || length == 0)
         return false;
@@ -66,7 +66,7 @@ bool PreviousArchive::Find(const std::string& name, const unsigned char* bytes, 
         if (reader_.ReadAt(stored.payload_offset, out, stored.compressed_length) !=
             stored.compressed_length)
             continue;
-        if (format::InflatesTo(out, stored.compressed_length, bytes, length, scratch)) {
+        if (inflater.InflatesTo(out, stored.compressed_length, bytes, length, scratch)) {
             payload_size = stored.compressed_length;
             return true;
         }
@@ -93,7 +93,8 @@ bool PieceReuse::Reuse(const std::string& name, const unsigned char* input, uint
         return false; // compressing needs no more than a fresh run has
     }
     uint32_t payload_size = 0;
-    if (!previous_->Find(name, input, length, out, out_room, payload_size, scratch_.data()))
+    if (!previous_->Find(name, input, length, out, out_room, payload_size, scratch_.data(),
+                         inflater_))
         return false;
     piece.payload = out;
     piece.payload_size = payload_size;

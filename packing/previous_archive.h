@@ -9,6 +9,7 @@
 #pragma once
 
 #include "format/archive_reader.h"
+#include "format/whole_inflate.h"
 #include "packing/piece_writer.h"
 
 #include <cstdint>
@@ -29,10 +30,11 @@ public:
     // Whether an entry of this stored name holds the length bytes at bytes
     // (the header rule drops leading backslashes from the name). If so, its
     // payload is copied to out, whose room is out_room bytes, and
-    // payload_size is set. scratch is room for length + 1 bytes.
+    // payload_size is set. scratch is room for length + 1 bytes, inflated
+    // into by the calling thread's inflater.
     bool Find(const std::string& name, const unsigned char* bytes, uint32_t length,
-              unsigned char* out, size_t out_room, uint32_t& payload_size,
-              unsigned char* scratch) const;
+              unsigned char* out, size_t out_room, uint32_t& payload_size, unsigned char* scratch,
+              format::WholeInflater& inflater) const;
     // Whether any entry of this name holds length bytes: the cheap test
     // before the room for Find is made.
     bool MayHold(const std::string& name, uint32_t length) const;
@@ -55,8 +57,8 @@ private:
     size_t entries_ = 0;
 };
 
-// The serial writer's use of a previous archive: its scratch, kept from
-// piece to piece. Without an archive it finds nothing.
+// The serial writer's use of a previous archive: its scratch and inflater,
+// kept from piece to piece. Without an archive it finds nothing.
 class PieceReuse {
 public:
     void Use(const PreviousArchive* previous) { previous_ = previous; }
@@ -72,6 +74,7 @@ public:
 private:
     const PreviousArchive* previous_ = nullptr;
     std::vector<unsigned char> scratch_;
+    format::WholeInflater inflater_;
 };
 
 } // namespace ekzip::packing

@@ -215,8 +215,9 @@ Outcome WithZlib(const std::vector<unsigned char>& stream, uint32_t capacity) {
 
 Outcome Whole(const std::vector<unsigned char>& stream, uint32_t capacity) {
     Outcome o{0, 0, std::vector<unsigned char>(capacity)};
-    o.result = ekzip::format::InflateWhole(o.bytes.data(), capacity, stream.data(),
-                                           uint32_t(stream.size()), o.produced);
+    ekzip::format::WholeInflater inflater;
+    o.result = inflater.Inflate(o.bytes.data(), capacity, stream.data(), uint32_t(stream.size()),
+                                o.produced);
     o.bytes.resize(o.result == 0 ? o.produced : 0);
     return o;
 }
