@@ -63,13 +63,13 @@ BOOL CFile::Open(const char* path, UINT open_flags, CFileException* error) {
     Abort();
     path_ = path;
     platform::FileError failure;
-    uint64_t length = 0;
-    bool length_known = false;
+    std::optional<platform::FileState> opened;
     handle_ = platform::OpenFile(path_.str(), AccessOf(open_flags), ShareOf(open_flags),
-                                 CreationOf(open_flags), failure, &length, &length_known);
-    length_at_open_.reset();
-    if (handle_ != kNoHandle && length_known)
-        length_at_open_ = length;
+                                 CreationOf(open_flags), failure, &opened);
+    state_at_open_.reset();
+    if (handle_ != kNoHandle && opened)
+        state_at_open_ =
+            StateAtOpen{opened->length, opened->changed_seconds, opened->changed_nanoseconds};
     if (handle_ != kNoHandle)
         return TRUE;
     if (error) {
@@ -133,7 +133,7 @@ ULONGLONG CFile::GetLength() const {
 }
 
 ULONGLONG CFile::GetLengthAtOpen() const {
-    return length_at_open_ ? *length_at_open_ : GetLength();
+    return state_at_open_ ? state_at_open_->length : GetLength();
 }
 
 // Closing a file that is not open has nothing to do. A close that fails (a
@@ -143,7 +143,7 @@ void CFile::Close() {
         return;
     const std::intptr_t handle = handle_;
     handle_ = kNoHandle;
-    length_at_open_.reset();
+    state_at_open_.reset();
     platform::FileError failure;
     if (!platform::CloseFile(handle, failure))
         AfxThrowFileException(failure.cause, failure.os_error, path_);
@@ -153,7 +153,7 @@ void CFile::Abort() {
     if (handle_ != kNoHandle)
         platform::CloseFile(handle_);
     handle_ = kNoHandle;
-    length_at_open_.reset();
+    state_at_open_.reset();
 }
 
 CString CFile::GetFileName() const {

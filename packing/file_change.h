@@ -15,9 +15,9 @@ namespace ekzip::packing {
 
 class FileChange {
 public:
-    // Takes the state of source, a file just opened.
-    explicit FileChange(const CFile& source)
-        : opened_(platform::GetFileState(source.GetOsHandle())) {}
+    // Takes the state of source, a file just opened: the one its opening
+    // found where the system told it then, which spares asking again.
+    explicit FileChange(const CFile& source) : opened_(StateAtOpen(source)) {}
 
     // Whether the file changed since: length is what it had at opening, the
     // bytes that were to be read, and read the bytes that were read.
@@ -31,6 +31,15 @@ public:
     }
 
 private:
+    // The opening's state may be older than the file once it was open (it is
+    // taken before the sharing lock): that can only show a change sooner.
+    static std::optional<platform::FileState> StateAtOpen(const CFile& source) {
+        if (const std::optional<CFile::StateAtOpen>& told = source.GetStateAtOpen())
+            return platform::FileState{told->length, told->changed_seconds,
+                                       told->changed_nanoseconds};
+        return platform::GetFileState(source.GetOsHandle());
+    }
+
     std::optional<platform::FileState> opened_;
 };
 

@@ -113,11 +113,6 @@ struct FileError {
     long os_error = 0;
 };
 
-// When length and length_known are given and the system tells the file's
-// length while opening, length holds it and length_known is set: the caller
-// need not ask again.
-FileHandle OpenFile(const std::string& path, Access access, Share share, Creation creation,
-                    FileError& error, uint64_t* length = nullptr, bool* length_known = nullptr);
 // Reads up to count bytes; done is 0 at the end of the file.
 bool ReadFile(FileHandle file, void* buffer, size_t count, size_t& done, FileError& error);
 // Reads up to count bytes from offset, leaving the file's position alone on
@@ -144,6 +139,11 @@ struct FileState {
 };
 // Empty when the system cannot tell.
 std::optional<FileState> GetFileState(FileHandle file);
+// When opened is given, it holds the file's state as the open found it,
+// where the system tells it on the way (it stays empty for a file that
+// kCreateAlways emptied): the caller need not ask GetFileState again.
+FileHandle OpenFile(const std::string& path, Access access, Share share, Creation creation,
+                    FileError& error, std::optional<FileState>* opened = nullptr);
 // Closes a file whose close has nothing to say that matters: one only read,
 // or one given up.
 void CloseFile(FileHandle file);

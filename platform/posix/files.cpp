@@ -70,6 +70,11 @@ FileError OpenFailure(const std::string& path) {
     return failure;
 }
 
+FileState StateOf(const struct stat& info) {
+    return FileState{static_cast<uint64_t>(info.st_size), static_cast<int64_t>(info.st_ctim.tv_sec),
+                     static_cast<int64_t>(info.st_ctim.tv_nsec)};
+}
+
 void CloseDescriptor(int fd) {
     int saved = errno;
     close(fd);
@@ -79,9 +84,9 @@ void CloseDescriptor(int fd) {
 } // namespace
 
 FileHandle OpenFile(const std::string& path, Access access, Share share, Creation creation,
-                    FileError& error, uint64_t* length, bool* length_known) {
-    if (length_known)
-        *length_known = false;
+                    FileError& error, std::optional<FileState>* opened) {
+    if (opened)
+        opened->reset();
     if (access != Access::kRead || creation != Creation::kOpenExisting)
         GuardFuzzWrite(path, true);
     if (OpenFaultFor(path, error))
@@ -122,10 +127,11 @@ FileHandle OpenFile(const std::string& path, Access access, Share share, Creatio
         CloseDescriptor(fd);
         return kNoFile;
     }
-    if (length && length_known) {
-        *length = creation == Creation::kCreateAlways ? 0 : static_cast<uint64_t>(info.st_size);
-        *length_known = true;
-    }
+    // The state comes from before the sharing lock, so at worst it is older
+    // than the file once opened: a change check against it can only see a
+    // change sooner, never miss one.
+    if (opened && creation != Creation::kCreateAlways)
+        *opened = StateOf(info);
     RunOpenedHook(path);
     NoteFileOpened(path, fd);
     return fd;
@@ -222,8 +228,7 @@ std::optional<FileState> GetFileState(FileHandle file) {
     struct stat info;
     if (fstat(static_cast<int>(file), &info) != 0)
         return std::nullopt;
-    return FileState{static_cast<uint64_t>(info.st_size), static_cast<int64_t>(info.st_ctim.tv_sec),
-                     static_cast<int64_t>(info.st_ctim.tv_nsec)};
+    return StateOf(info);
 }
 
 void CloseFile(FileHandle file) {

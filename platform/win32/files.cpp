@@ -54,10 +54,9 @@ HANDLE ToHandle(FileHandle file) {
 } // namespace
 
 FileHandle OpenFile(const std::string& path, Access access, Share share, Creation creation,
-                    FileError& error, uint64_t* /*length*/, bool* length_known) {
-    if (length_known)
-        *length_known = false; // opening does not tell it here
-
+                    FileError& error, std::optional<FileState>* opened) {
+    if (opened)
+        opened->reset();
     if (access != Access::kRead || creation != Creation::kOpenExisting)
         GuardFuzzWrite(path, true);
     if (OpenFaultFor(path, error))
@@ -68,6 +67,10 @@ FileHandle OpenFile(const std::string& path, Access access, Share share, Creatio
         error = LastErrorFailure();
         return kNoFile;
     }
+    // Asked only for the caller that wants it; the sharing rule already
+    // holds, so this is the state that anything read after it starts from.
+    if (opened && creation != Creation::kCreateAlways)
+        *opened = GetFileState(reinterpret_cast<FileHandle>(handle));
     RunOpenedHook(path);
     NoteFileOpened(path, reinterpret_cast<FileHandle>(handle));
     return reinterpret_cast<FileHandle>(handle);

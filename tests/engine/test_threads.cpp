@@ -391,9 +391,10 @@ TEST(Threads, OnlyAWritersLockMakesAFileLockedWhereLocksAreAdvisory) {
 }
 
 // A file that changes between its opening and its reading, small (read on
-// a worker) or large (read in pieces on the calling thread), shrunk, grown
-// or emptied: what was read is stored, entries whole, the file is named, and
-// the run is the same on any number of threads. Where the opening is exclusive
+// a worker) or large (read in pieces on the calling thread), shrunk, grown,
+// emptied or rewritten to its own length (only its change time tells): what
+// was read is stored, entries whole, the file is named, and the run is the
+// same on any number of threads. Where the opening is exclusive
 // (Windows) nobody can change the file while it is packed.
 TEST(Threads, AFileThatChangesWhileItIsReadIsNamedAndStoredAsRead) {
     if (!platform::kAdvisorySharing)
@@ -410,6 +411,8 @@ TEST(Threads, AFileThatChangesWhileItIsReadIsNamedAndStoredAsRead) {
         {"large, grown", 2 * MiB + 777, 2 * MiB + 5000},
         {"small, emptied", 5000, 0},
         {"large, emptied", 2 * MiB + 777, 0},
+        {"small, rewritten", 5000, 5000},
+        {"large, rewritten", 2 * MiB + 777, 2 * MiB + 777},
     };
     for (const Case& c : cases) {
         ScratchDir dir;
@@ -421,7 +424,14 @@ TEST(Threads, AFileThatChangesWhileItIsReadIsNamedAndStoredAsRead) {
         for (unsigned threads : {1u, 4u}) {
             SCOPED_TRACE(std::string(c.what) + ", " + std::to_string(threads) + " threads");
             WriteFile(changing, before);
-            ChangeOnOpen change(changing, [&] { WriteFile(changing, after); });
+            // Rewritten until the file's time moves, which a coarse clock
+            // may not show for a write right after the first.
+            const fs::file_time_type written = fs::last_write_time(changing);
+            ChangeOnOpen change(changing, [&] {
+                do
+                    WriteFile(changing, after);
+                while (fs::last_write_time(changing) == written);
+            });
             runs.push_back(
                 ZipWithThreads(dir, threads, ModeRelativePaths | ModeShowMessages, false));
             const ZipRun& run = runs.back();

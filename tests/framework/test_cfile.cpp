@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
+#include <optional>
 #include <string>
 
 using ekzip::testing::ReadFile;
@@ -119,6 +120,43 @@ TEST(CFileCreate, CutsToZeroUnlessNoTruncate) {
     EXPECT_EQ("new", ReadFile(path));
     { CFile file((dir / "fresh.bin").c_str(), CFile::modeCreate | CFile::modeWrite); }
     EXPECT_TRUE(ekzip::testing::FileExists(dir / "fresh.bin"));
+}
+
+// What an opening tells of the file is the file as opened: a change check
+// that starts from it must see no change where there was none, and a file
+// that modeCreate cut has no state from before the cut.
+TEST(CFileOpen, TheStateAtOpenIsTheOpenedFiles) {
+    struct Case {
+        const char* what;
+        UINT flags;
+        bool told;
+        ULONGLONG length;
+    };
+    const Case cases[] = {
+        {"read", CFile::modeRead | CFile::shareDenyWrite, true, 10},
+        {"kept by modeNoTruncate", CFile::modeCreate | CFile::modeNoTruncate | CFile::modeReadWrite,
+         true, 10},
+        {"cut by modeCreate", CFile::modeCreate | CFile::modeWrite, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchDir dir;
+        std::string path = dir / "a.bin";
+        WriteFile(path, "0123456789");
+        CFile file(path.c_str(), c.flags);
+        EXPECT_EQ(c.length, file.GetLengthAtOpen());
+        const std::optional<CFile::StateAtOpen>& told = file.GetStateAtOpen();
+        ASSERT_EQ(c.told, told.has_value());
+        if (told) {
+            std::optional<ekzip::platform::FileState> now =
+                ekzip::platform::GetFileState(file.GetOsHandle());
+            ASSERT_TRUE(now.has_value());
+            EXPECT_TRUE((ekzip::platform::FileState{told->length, told->changed_seconds,
+                                                    told->changed_nanoseconds} == *now));
+        }
+        file.Close();
+        EXPECT_FALSE(file.GetStateAtOpen().has_value());
+    }
 }
 
 TEST(CFileIo, ReadsWritesSeeksAndReportsLength) {

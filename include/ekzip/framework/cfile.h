@@ -48,6 +48,15 @@ public:
     // The length the file had when Open succeeded, where the system told it
     // while opening; otherwise asked now, as GetLength does.
     ULONGLONG GetLengthAtOpen() const;
+    // What the system told of the file while Open opened it: its length and
+    // the time it last recorded a change to it, only to compare for equality.
+    struct StateAtOpen {
+        ULONGLONG length = 0;
+        LONGLONG changed_seconds = 0;
+        LONGLONG changed_nanoseconds = 0;
+    };
+    // Empty when no file is open or the system did not tell it.
+    const std::optional<StateAtOpen>& GetStateAtOpen() const { return state_at_open_; }
     // A close that fails leaves as CFileException*, the file closed anyway.
     virtual void Close();
     // Closes without throwing, whatever the state.
@@ -65,7 +74,7 @@ private:
     static constexpr std::intptr_t kNoHandle = -1;
     std::intptr_t handle_ = kNoHandle;
     CString path_;
-    std::optional<ULONGLONG> length_at_open_;
+    std::optional<StateAtOpen> state_at_open_;
 };
 
 class EKZIP_API CMemFile : public CFile {
