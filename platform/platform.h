@@ -258,6 +258,9 @@ struct FolderFacts {
     // Made by the opening itself, so empty then: a name in it is free unless
     // something came there since, which placing a file there finds; POSIX only.
     bool made_empty = false;
+    // The folder itself as it was opened, so that it can be told later
+    // whether the same folder still stands where it was found; POSIX only.
+    FileId id;
 };
 
 class OpenFolder {
@@ -296,6 +299,14 @@ enum class FolderFound { kOpened, kMissing, kLink, kNotFolder, kFailed };
 // why not (kFailed with error).
 FolderFound OpenFolderBelow(const OpenFolder& parent, const std::string& name, bool create,
                             OpenFolder& folder, FileError& error);
+// Whether folder, opened below target by OpenFolderBelow, is still where it
+// was found: every folder on the way at its name in the one above, none of
+// them a link, and at the end the same folder (FolderFacts::id). False also
+// when that cannot be told. A folder moved out of the target while the run
+// holds it keeps taking files by handle; asking this before and after
+// naming files in it tells whether they went inside. Always true on
+// Windows, where files are named by path and held folders cannot move.
+bool FolderStillInPlace(const OpenFolder& target, const OpenFolder& folder);
 // What stands at name in a folder, links not followed, read in one query:
 // for a file also its identity, whether this user may write it (on Windows:
 // it is not read-only), and what a file that replaces it keeps of it: on

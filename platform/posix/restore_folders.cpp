@@ -43,6 +43,9 @@ FolderFacts FactsOf(int folder) {
     FolderFacts facts;
     facts.user = getuid();
     facts.written_back = !InMemory(folder);
+    struct stat info;
+    if (fstat(folder, &info) == 0)
+        facts.id = {static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino)};
     return facts;
 }
 

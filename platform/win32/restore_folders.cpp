@@ -110,4 +110,10 @@ StandingFile LookAtFileIn(const OpenFolder& folder, const std::string& name) {
     return standing;
 }
 
+// Files are named by path below the target, so they go where the path
+// leads whatever became of a held folder.
+bool FolderStillInPlace(const OpenFolder&, const OpenFolder&) {
+    return true;
+}
+
 } // namespace ekzip::platform
