@@ -6,6 +6,7 @@
 #include "framework/run_messages.h"
 #include "platform/platform.h"
 #include "unpacking/output_path.h"
+#include <ekzip/framework/exceptions.h>
 
 #include <utility>
 
@@ -15,10 +16,11 @@ using format::InflateStatus;
 
 EntryRestorer::EntryRestorer(RestoreSettings settings, int& errors, CStringList& files)
     : settings_(std::move(settings)), errors_(errors), files_(files),
-      restored_(settings_.relative_paths), folders_(settings_.target) {
+      restored_(settings_.relative_paths), folders_(settings_.target),
+      checks_(folders_, [this](const std::string& path) { FolderMoved(path); }) {
     if (settings_.workers && settings_.workers->WorkerCount() > 0) {
         lanes_ = std::make_unique<RestoreLanes>(
-            *settings_.workers, settings_.keep,
+            *settings_.workers, settings_.keep, folders_,
             [this](const std::string& path, const RestoreFailure& failure) {
                 ++errors_;
                 framework::ReportNotRestored(settings_.boxes, path, failure.cause, failure.reason,
@@ -225,6 +227,7 @@ void EntryRestorer::EndAtDamage(const format::EntryHeader& header, format::Heade
 void EntryRestorer::Finish() {
     DrainLanes();
     FinishFile();
+    checks_.Confirm();
     compressed_.Release();
     inflated_.Release();
 }
@@ -240,13 +243,26 @@ void EntryRestorer::GiveUpFile(const std::string& path, int cause, const std::st
 void EntryRestorer::FinishFile() {
     if (!output_.IsOpen())
         return;
+    const std::shared_ptr<const platform::OpenFolder> folder = output_.folder();
+    if (!checks_.MayName(folder)) {
+        output_.GiveUp(); // never named: nothing of it is left
+        FolderMoved(output_path_);
+        return;
+    }
     if (output_.Commit()) {
+        checks_.Named(output_path_, folder);
         framework::ReportRestoredNote(output_path_, output_.note());
         return;
     }
     ++errors_;
     framework::ReportNotRestored(settings_.boxes, output_path_, output_.failure().cause,
                                  output_.failure().reason, true, settings_.summary);
+}
+
+void EntryRestorer::FolderMoved(const std::string& path) {
+    ++errors_;
+    framework::ReportNotRestored(settings_.boxes, path, CFileException::badPath, kFolderMovedReason,
+                                 true, settings_.summary);
 }
 
 } // namespace ekzip::unpacking

@@ -11,6 +11,7 @@
 #include "format/restored_places.h"
 #include "framework/run_messages.h"
 #include "unpacking/output_path.h"
+#include "unpacking/placement_checks.h"
 #include "unpacking/restore_lanes.h"
 #include "unpacking/restored_file.h"
 #include "unpacking/target_folders.h"
@@ -104,6 +105,9 @@ private:
     void GiveUpFile(const std::string& path, int cause, const std::string& reason,
                     bool show_message);
     void FinishFile();
+    // Counts and reports a file that failed, or may lie outside the target,
+    // because its folder left its place.
+    void FolderMoved(const std::string& path);
 
     RestoreSettings settings_;
     int& errors_;
@@ -120,6 +124,8 @@ private:
     // The entry's folder, opened by handle below the target; its missing
     // folders are made with relative paths.
     TargetFolders folders_;
+    // Whether the folders of the files named here are still in place.
+    PlacementChecks checks_;
     bool passing_over_ = false;           // the open file is one the caller does not want
     std::unique_ptr<RestoreLanes> lanes_; // null without workers
     uint64_t files_started_ = 0;

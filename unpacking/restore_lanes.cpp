@@ -2,6 +2,7 @@
 
 #include "base/ordered_pipeline.h"
 #include "platform/path_key.h"
+#include <ekzip/framework/exceptions.h>
 
 #include <algorithm>
 #include <string_view>
@@ -70,7 +71,24 @@ uintptr_t LaneFor(const platform::OpenFolder& folder, const std::string& first_n
     return lane == base::OrderedPipeline<LaneJob>::kNoLane ? 1 : lane;
 }
 
-void RestoreAll(LaneJob& job, const std::vector<platform::FileId>& keep) {
+void FailMoved(LaneFile& file) {
+    file.restored = false;
+    file.failure = RestoreFailure{CFileException::badPath, kFolderMovedReason};
+    file.note = nullptr;
+}
+
+// The folder is looked for at its place once before the job's files are
+// named and once after: a folder moved out of the target meanwhile takes
+// none of them unreported, and the check costs two calls a job, not a file.
+void RestoreAll(LaneJob& job, const std::vector<platform::FileId>& keep,
+                const TargetFolders& folders) {
+    if (!folders.InPlace(*job.folder)) {
+        for (LaneFile& file : job.files)
+            FailMoved(file); // nothing made, nothing named
+        job.folder.reset();
+        return;
+    }
+    bool any_restored = false;
     for (LaneFile& file : job.files) {
         RestoredFile restored;
         file.restored = restored.Begin(job.folder, file.name, keep) &&
@@ -78,7 +96,14 @@ void RestoreAll(LaneJob& job, const std::vector<platform::FileId>& keep) {
                         restored.Commit();
         file.failure = restored.failure();
         file.note = restored.note();
+        any_restored = any_restored || file.restored;
     }
+    // Those named may now lie outside: they fail, and stay where they are,
+    // since removing a name there could remove someone else's file.
+    if (any_restored && !folders.InPlace(*job.folder))
+        for (LaneFile& file : job.files)
+            if (file.restored)
+                FailMoved(file);
     job.folder.reset();
 }
 
@@ -93,9 +118,9 @@ struct RestoreLanes::Lanes {
 };
 
 RestoreLanes::RestoreLanes(base::WorkerPool& workers, const std::vector<platform::FileId>& keep,
-                           Failed failed, Noted noted)
-    : keep_(keep), failed_(std::move(failed)), noted_(std::move(noted)) {
-    auto restore = [this](LaneJob& job, base::NoWorkerState&) { RestoreAll(job, keep_); };
+                           const TargetFolders& folders, Failed failed, Noted noted)
+    : keep_(keep), folders_(folders), failed_(std::move(failed)), noted_(std::move(noted)) {
+    auto restore = [this](LaneJob& job, base::NoWorkerState&) { RestoreAll(job, keep_, folders_); };
     auto deliver = [this](LaneJob& job) {
         for (const LaneFile& file : job.files)
             Delivered(file.path, file.restored, file.failure, file.note);

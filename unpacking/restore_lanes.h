@@ -12,6 +12,7 @@
 
 #include "base/worker_pool.h"
 #include "unpacking/restored_file.h"
+#include "unpacking/target_folders.h"
 
 #include <functional>
 #include <memory>
@@ -27,12 +28,14 @@ public:
     using Failed = std::function<void(const std::string& path, const RestoreFailure& failure)>;
     using Noted = std::function<void(const std::string& path, const char* note)>;
 
-    // keep as RestoredFile::Begin takes it; failed is told of each file
+    // keep as RestoredFile::Begin takes it; the files' folders were opened
+    // by folders, which tells whether each is still in place before and
+    // after a worker names files in it; failed is told of each file
     // that could not be restored, noted of each restored file with a note
     // (RestoredFile::note()), on the calling thread, in order. The files are
     // written on workers's threads, which must have some.
     RestoreLanes(base::WorkerPool& workers, const std::vector<platform::FileId>& keep,
-                 Failed failed, Noted noted);
+                 const TargetFolders& folders, Failed failed, Noted noted);
     ~RestoreLanes();
 
     // Whether a file in flight stands at path or at one of its folders, so
@@ -61,6 +64,7 @@ private:
     };
 
     const std::vector<platform::FileId>& keep_;
+    const TargetFolders& folders_;
     Failed failed_;
     Noted noted_;
     // The paths' keys (platform/path_key.h): two spellings of one file are

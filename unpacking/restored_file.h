@@ -47,6 +47,8 @@ public:
     // Removes what was made for the file, if anything.
     void GiveUp();
 
+    // The folder the open file is to be named in; null when none is open.
+    const std::shared_ptr<const platform::OpenFolder>& folder() const { return folder_; }
     const RestoreFailure& failure() const { return failure_; }
     // What the file could not keep of the one it replaces, in a few words,
     // or null; it is restored all the same.

@@ -51,6 +51,10 @@ TargetFolders::Found TargetFolders::OpenTarget() {
     return target_found_;
 }
 
+bool TargetFolders::InPlace(const platform::OpenFolder& folder) const {
+    return target_found_.folder && platform::FolderStillInPlace(*target_found_.folder, folder);
+}
+
 TargetFolders::Found TargetFolders::Open(const OutputPlace& place, bool create) {
     const std::vector<std::string>& names = place.folders_below_target;
     if (names.empty())

@@ -16,6 +16,9 @@
 
 namespace ekzip::unpacking {
 
+// Why files fail whose folder left its place below the target meanwhile.
+constexpr char kFolderMovedReason[] = "its folder was moved while it was restored";
+
 class TargetFolders {
 public:
     explicit TargetFolders(std::string target) : target_(std::move(target)) {}
@@ -27,6 +30,9 @@ public:
     };
     // The entry's folder; with create, its missing folders are made.
     Found Open(const OutputPlace& place, bool create);
+    // Whether a folder Open gave is still where it was found below the
+    // target. May be asked on any thread once the folder was opened.
+    bool InPlace(const platform::OpenFolder& folder) const;
 
 private:
     using Folder = std::shared_ptr<const platform::OpenFolder>;

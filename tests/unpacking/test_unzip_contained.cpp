@@ -19,12 +19,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -117,10 +119,13 @@ TEST(UnzipContained, FoldersSwappedForLinksSendNothingOutside) {
 
         EXPECT_EQ(FilesBelow(outside), std::vector<std::string>{});
         // Every entry is restored inside, wherever its folder went, or failed
-        // and was named.
+        // and was named. A file named while its folder stood swapped away
+        // fails, though it may lie inside, under the folder's other name or
+        // back at its own once swapped back.
         const std::vector<std::string> inside = FilesBelow(target);
         EXPECT_FALSE(HasTemporaryFile(inside));
-        EXPECT_EQ(static_cast<int>(inside.size()) + engine.GetErrors(), kFolders * kFilesPerFolder);
+        EXPECT_GE(static_cast<int>(inside.size()) + engine.GetErrors(), kFolders * kFilesPerFolder);
+        EXPECT_LE(static_cast<int>(inside.size()), kFolders * kFilesPerFolder);
         EXPECT_EQ(static_cast<int>(events.Count(Event::Kind::kFileNotRestored)),
                   engine.GetErrors());
         if (ekzip::platform::kPathSeparator == '/') {
@@ -129,37 +134,77 @@ TEST(UnzipContained, FoldersSwappedForLinksSendNothingOutside) {
     }
 }
 
-// On Windows files are made by path below folders held open without
-// sharing deletion, so that a folder of the target cannot be moved away in
-// the middle of a run; where the system lets it go all the same (Wine), the
-// entries that would follow it outside fail and are counted instead.
+// A folder of the target moved outside in the middle of a run, and, in the
+// second case, a link to its new place put where it stood. On POSIX the run
+// still holds the folder by handle, so it looks for it at its place before
+// and after naming files in it; on Windows files are made by path below
+// folders held open without sharing deletion, so that the move is refused
+// or, where the system lets it go all the same (Wine), the later entries
+// fail. Either way no file lands outside unreported: each one found there
+// that was not there at the move is reported not restored, and every entry
+// is restored inside, reported, or was moved out with its folder.
 TEST(UnzipContained, AFolderMovedOutsideTakesNoLaterFiles) {
-    if (ekzip::platform::kPathSeparator == '/')
-        GTEST_SKIP() << "POSIX folders are reached by handle instead";
-    ScratchDir dir;
-    const std::string target = dir / "target";
-    const std::string outside = dir / "outside";
-    WriteFile(dir / "in.ezp", ManyFoldersArchive());
-    ProgressHook ui;
-    bool tried = false;
-    size_t moved_files = 0;
-    ui.on_progress = [&](const ekzip::Progress& progress) {
-        if (tried || progress.files_done != 3)
-            return;
-        tried = true;
-        std::error_code refused;
-        fs::rename(target + Native("/d0"), outside, refused);
-        if (!refused)
-            moved_files = FilesBelow(outside).size();
-    };
-    CekZipEngine engine(CString(dir / "in.ezp"), ModeRelativePaths);
-    engine.Unzip(CString(target));
-    EXPECT_TRUE(tried);
-    if (moved_files != 0) {
-        EXPECT_EQ(FilesBelow(outside).size(), moved_files);
+    for (bool link_in_its_place : {false, true}) {
+        for (unsigned threads : {1u, 4u}) {
+            SCOPED_TRACE(std::string(link_in_its_place ? "a link in its place, " : "") +
+                         std::to_string(threads) + " threads");
+            ScratchDir dir;
+            const std::string target = dir / "target";
+            const std::string outside = dir / "outside";
+            WriteFile(dir / "in.ezp", ManyFoldersArchive());
+            ProgressHook ui;
+            bool tried = false;
+            std::vector<std::string> moved_files; // outside as the move left it
+            ui.on_progress = [&](const ekzip::Progress& progress) {
+                if (tried || progress.files_done != 3)
+                    return;
+                tried = true;
+                std::error_code refused;
+                fs::rename(target + Native("/d0"), outside, refused);
+                if (refused)
+                    return;
+                moved_files = FilesBelow(outside);
+                if (link_in_its_place)
+                    fs::create_directory_symlink(outside, target + Native("/d0"), refused);
+            };
+            ekzip::testing::RecordedEvents events;
+            CekZipEngine engine(CString(dir / "in.ezp"), ModeRelativePaths);
+            ekzip::SetThreadCount(engine, threads);
+            engine.Unzip(CString(target));
+            ASSERT_TRUE(tried);
+
+            std::set<std::string> failed;
+            for (const auto& event : events.events) {
+                if (event.kind != Event::Kind::kFileNotRestored)
+                    continue;
+                failed.insert(event.path);
+                if (ekzip::platform::kPathSeparator == '/') {
+                    EXPECT_EQ(event.reason, "its folder was moved while it was restored");
+                }
+            }
+            EXPECT_EQ(static_cast<int>(failed.size()), engine.GetErrors());
+            size_t moved_restored = 0; // restored inside, then moved out with the folder
+            for (const std::string& file :
+                 fs::exists(outside) ? FilesBelow(outside) : std::vector<std::string>{}) {
+                SCOPED_TRACE(file);
+                const bool reported = failed.count(target + Native("/d0/" + file)) != 0;
+                const bool there_at_the_move =
+                    std::find(moved_files.begin(), moved_files.end(), file) != moved_files.end();
+                EXPECT_TRUE(reported || there_at_the_move);
+                moved_restored += reported ? 0 : 1;
+            }
+            const std::vector<std::string> inside = FilesBelow(target);
+            EXPECT_FALSE(HasTemporaryFile(inside));
+            EXPECT_EQ(inside.size() + moved_restored + failed.size(),
+                      static_cast<size_t>(kFolders * kFilesPerFolder));
+            if (ekzip::platform::kPathSeparator == '/') {
+                EXPECT_GT(failed.size(), 0u); // the later files of d0 at least
+                if (threads == 1) {
+                    EXPECT_EQ(moved_files.size(), 3u); // the move came after three
+                }
+            }
+        }
     }
-    EXPECT_EQ(FilesBelow(target).size() + moved_files + engine.GetErrors(),
-              static_cast<size_t>(kFolders * kFilesPerFolder));
 }
 
 // Run A restores big.bin in chunks; after its first chunk, run B (an engine
