@@ -60,6 +60,10 @@ void SetKeepFailureForTesting(long os_error);
 // a test interrupts the run there. An empty path removes it.
 void SetReplacementCreatedHookForTesting(const std::string& final_path, void (*hook)(void*),
                                          void* context);
+// From true on, whether a restore's folder is still in place is found a
+// name at a time, as on a system without a call that resolves a whole path
+// beneath a folder; false goes back.
+void SetNameByNameCheckForTesting(bool name_by_name);
 // Lets files be made again after RemovePendingReplacement, once every owner
 // of the stopped run's files is gone.
 void AllowPendingCreationForTesting();
@@ -117,6 +121,8 @@ bool RenameFaultFor(const OpenFolder& folder, const std::string& name, FileError
 long KeepFaultFor();
 // Counts one thread start down; true for the start a test refuses.
 bool ThreadStartRefused();
+// Whether a test asked folder checks to go a name at a time.
+bool NameByNameCheckWanted();
 
 #else
 
@@ -150,6 +156,9 @@ inline long KeepFaultFor() {
     return 0;
 }
 inline bool ThreadStartRefused() {
+    return false;
+}
+inline bool NameByNameCheckWanted() {
     return false;
 }
 

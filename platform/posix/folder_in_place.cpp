@@ -2,6 +2,7 @@
 // below the target resolved afresh from the target's handle, no link
 // followed on the way, and the folder at its end compared by identity.
 #include "platform/platform.h"
+#include "platform/test_hooks.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -91,6 +92,8 @@ int OpenBeneath(int from, const std::string& part) {
 // the system can, else a call for each name.
 int OpenBelow(int from, std::string_view part) {
 #ifdef SYS_openat2
+    if (NameByNameCheckWanted())
+        return OpenNameByName(from, part);
     int at = from;
     while (!part.empty()) {
         size_t cut = part.size();

@@ -142,66 +142,76 @@ TEST(UnzipContained, FoldersSwappedForLinksSendNothingOutside) {
 // or, where the system lets it go all the same (Wine), the later entries
 // fail. Either way no file lands outside unreported: each one found there
 // that was not there at the move is reported not restored, and every entry
-// is restored inside, reported, or was moved out with its folder.
+// is restored inside, reported, or was moved out with its folder. The
+// folder is also looked for a name at a time, as where the system cannot
+// resolve a path beneath a folder in one call.
 TEST(UnzipContained, AFolderMovedOutsideTakesNoLaterFiles) {
-    for (bool link_in_its_place : {false, true}) {
-        for (unsigned threads : {1u, 4u}) {
-            SCOPED_TRACE(std::string(link_in_its_place ? "a link in its place, " : "") +
-                         std::to_string(threads) + " threads");
-            ScratchDir dir;
-            const std::string target = dir / "target";
-            const std::string outside = dir / "outside";
-            WriteFile(dir / "in.ezp", ManyFoldersArchive());
-            ProgressHook ui;
-            bool tried = false;
-            std::vector<std::string> moved_files; // outside as the move left it
-            ui.on_progress = [&](const ekzip::Progress& progress) {
-                if (tried || progress.files_done != 3)
-                    return;
-                tried = true;
-                std::error_code refused;
-                fs::rename(target + Native("/d0"), outside, refused);
-                if (refused)
-                    return;
-                moved_files = FilesBelow(outside);
-                if (link_in_its_place)
-                    fs::create_directory_symlink(outside, target + Native("/d0"), refused);
-            };
-            ekzip::testing::RecordedEvents events;
-            CekZipEngine engine(CString(dir / "in.ezp"), ModeRelativePaths);
-            ekzip::SetThreadCount(engine, threads);
-            engine.Unzip(CString(target));
-            ASSERT_TRUE(tried);
+    struct Case {
+        bool link_in_its_place;
+        unsigned threads;
+        bool name_by_name;
+    };
+    const Case cases[] = {{false, 1, false}, {false, 4, false}, {true, 1, false},
+                          {true, 4, false},  {false, 1, true},  {true, 4, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.link_in_its_place ? "a link in its place, " : "") +
+                     std::to_string(c.threads) + " threads" +
+                     (c.name_by_name ? ", name by name" : ""));
+        ekzip::platform::SetNameByNameCheckForTesting(c.name_by_name);
+        ScratchDir dir;
+        const std::string target = dir / "target";
+        const std::string outside = dir / "outside";
+        WriteFile(dir / "in.ezp", ManyFoldersArchive());
+        ProgressHook ui;
+        bool tried = false;
+        std::vector<std::string> moved_files; // outside as the move left it
+        ui.on_progress = [&](const ekzip::Progress& progress) {
+            if (tried || progress.files_done != 3)
+                return;
+            tried = true;
+            std::error_code refused;
+            fs::rename(target + Native("/d0"), outside, refused);
+            if (refused)
+                return;
+            moved_files = FilesBelow(outside);
+            if (c.link_in_its_place)
+                fs::create_directory_symlink(outside, target + Native("/d0"), refused);
+        };
+        ekzip::testing::RecordedEvents events;
+        CekZipEngine engine(CString(dir / "in.ezp"), ModeRelativePaths);
+        ekzip::SetThreadCount(engine, c.threads);
+        engine.Unzip(CString(target));
+        ekzip::platform::SetNameByNameCheckForTesting(false);
+        ASSERT_TRUE(tried);
 
-            std::set<std::string> failed;
-            for (const auto& event : events.events) {
-                if (event.kind != Event::Kind::kFileNotRestored)
-                    continue;
-                failed.insert(event.path);
-                if (ekzip::platform::kPathSeparator == '/') {
-                    EXPECT_EQ(event.reason, "its folder was moved while it was restored");
-                }
-            }
-            EXPECT_EQ(static_cast<int>(failed.size()), engine.GetErrors());
-            size_t moved_restored = 0; // restored inside, then moved out with the folder
-            for (const std::string& file :
-                 fs::exists(outside) ? FilesBelow(outside) : std::vector<std::string>{}) {
-                SCOPED_TRACE(file);
-                const bool reported = failed.count(target + Native("/d0/" + file)) != 0;
-                const bool there_at_the_move =
-                    std::find(moved_files.begin(), moved_files.end(), file) != moved_files.end();
-                EXPECT_TRUE(reported || there_at_the_move);
-                moved_restored += reported ? 0 : 1;
-            }
-            const std::vector<std::string> inside = FilesBelow(target);
-            EXPECT_FALSE(HasTemporaryFile(inside));
-            EXPECT_EQ(inside.size() + moved_restored + failed.size(),
-                      static_cast<size_t>(kFolders * kFilesPerFolder));
+        std::set<std::string> failed;
+        for (const auto& event : events.events) {
+            if (event.kind != Event::Kind::kFileNotRestored)
+                continue;
+            failed.insert(event.path);
             if (ekzip::platform::kPathSeparator == '/') {
-                EXPECT_GT(failed.size(), 0u); // the later files of d0 at least
-                if (threads == 1) {
-                    EXPECT_EQ(moved_files.size(), 3u); // the move came after three
-                }
+                EXPECT_EQ(event.reason, "its folder was moved while it was restored");
+            }
+        }
+        EXPECT_EQ(static_cast<int>(failed.size()), engine.GetErrors());
+        size_t moved_restored = 0; // restored inside, then moved out with the folder
+        for (const std::string& file :
+             fs::exists(outside) ? FilesBelow(outside) : std::vector<std::string>{}) {
+            SCOPED_TRACE(file);
+            const bool reported = failed.count(target + Native("/d0/" + file)) != 0;
+            const bool there_at_the_move =
+                std::find(moved_files.begin(), moved_files.end(), file) != moved_files.end();
+            EXPECT_TRUE(reported || there_at_the_move);
+            moved_restored += reported ? 0 : 1;
+        }
+        const std::vector<std::string> inside = FilesBelow(target);
+        EXPECT_FALSE(HasTemporaryFile(inside));
+        EXPECT_EQ(inside.size() + moved_restored + failed.size(),
+                  static_cast<size_t>(kFolders * kFilesPerFolder));
+        if (ekzip::platform::kPathSeparator == '/') {
+            EXPECT_GT(failed.size(), 0u); // the later files of d0 at least
+            if (c.threads == 1) {
+                EXPECT_EQ(moved_files.size(), 3u); // the move came after three
             }
         }
     }
