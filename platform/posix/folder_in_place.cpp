@@ -2,6 +2,7 @@
 // below the target resolved afresh from the target's handle, no link
 // followed on the way, and the folder at its end compared by identity.
 #include "platform/platform.h"
+#include "platform/posix/folder_flags.h"
 #include "platform/test_hooks.h"
 
 #include <algorithm>
@@ -22,12 +23,6 @@
 namespace ekzip::platform {
 
 namespace {
-
-#ifdef O_PATH
-constexpr int kFolderFlags = O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
-#else
-constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
-#endif
 
 // A rename racing the resolution makes the kernel give up; that many tries.
 constexpr int kRaceRetries = 4;

@@ -3,6 +3,7 @@
 #include "platform/platform.h"
 #include "platform/posix/deep_path.h"
 #include "platform/posix/errno_cause.h"
+#include "platform/posix/folder_flags.h"
 #include "platform/posix/folder_guard.h"
 #include "platform/posix/path_kind.h"
 #include "platform/replacing.h"
@@ -18,14 +19,6 @@
 namespace ekzip::platform {
 
 namespace {
-
-#ifdef O_PATH
-// Search right alone will do: a folder one may enter but not list still
-// takes files.
-constexpr int kFolderFlags = O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
-#else
-constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
-#endif
 
 int FolderFd(const OpenFolder& folder) {
     return static_cast<int>(folder.handle());
