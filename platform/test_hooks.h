@@ -26,6 +26,10 @@ namespace ekzip::platform {
 // From now on every AllocateZeroed of more than max_bytes fails. SIZE_MAX
 // removes the limit.
 void SetAllocationLimitForTesting(size_t max_bytes);
+// From now on, besides that limit, every AllocateZeroed of more than
+// max_bytes fails on each thread but the calling one: a test starves the
+// workers alone. SIZE_MAX removes it.
+void SetOtherThreadsAllocationLimitForTesting(size_t max_bytes);
 // From now on OpenFile of exactly this path fails with this cause. An empty
 // path removes the fault.
 void SetOpenFailureForTesting(const std::string& path, int cause);

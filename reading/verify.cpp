@@ -178,7 +178,8 @@ const format::InflateSink kIntoNothing = [](const unsigned char*, size_t) { retu
 // Hands each entry, in archive order, to the checker.
 class CheckingTaker : public reading::EntryTaker {
 public:
-    explicit CheckingTaker(EntryChecker& checker) : checker_(checker) {}
+    CheckingTaker(const format::ArchiveReader& reader, EntryChecker& checker)
+        : reader_(reader), checker_(checker) {}
 
     std::unique_ptr<reading::HeaderAnalysis> NewAnalysis() const override {
         return std::make_unique<ParsedEntryNames>();
@@ -191,14 +192,12 @@ public:
     bool TakeWithOutcome(const EntryHeader& header, uint64_t remaining,
                          const format::InflateOutcome& outcome, const unsigned char*, size_t,
                          const reading::HeaderAnalysis* analysis, size_t index) override {
-        if (!analysis)
-            return checker_.CheckUnparsed(header, outcome, remaining);
-        const auto& names = static_cast<const ParsedEntryNames&>(*analysis);
-        if (index == 0)
-            for (size_t ahead = 0; ahead < kPrefetchAhead; ++ahead)
-                checker_.Prefetch(names, ahead);
-        checker_.Prefetch(names, index + kPrefetchAhead);
-        return checker_.Check(header, names, index, outcome, remaining);
+        // A worker short of memory for the whole entry is not the entry's
+        // outcome: it is inflated again here, with the buffers one thread
+        // would have, so that it fails for memory only where one thread would.
+        if (outcome.status == InflateStatus::kNoMemory)
+            return Check(header, remaining, InflateAgain(header, remaining), analysis, index);
+        return Check(header, remaining, outcome, analysis, index);
     }
 
     bool TakeFromReader(format::ArchiveReader& reader, const EntryHeader& header,
@@ -209,6 +208,27 @@ public:
     }
 
 private:
+    bool Check(const EntryHeader& header, uint64_t remaining, const format::InflateOutcome& checked,
+               const reading::HeaderAnalysis* analysis, size_t index) {
+        if (!analysis)
+            return checker_.CheckUnparsed(header, checked, remaining);
+        const auto& names = static_cast<const ParsedEntryNames&>(*analysis);
+        if (index == 0)
+            for (size_t ahead = 0; ahead < kPrefetchAhead; ++ahead)
+                checker_.Prefetch(names, ahead);
+        checker_.Prefetch(names, index + kPrefetchAhead);
+        return checker_.Check(header, names, index, checked, remaining);
+    }
+
+    // With positioned reads, which leave the walk's position alone and may
+    // be made on any thread; one check runs at a time, so the buffers are
+    // this check's alone.
+    format::InflateOutcome InflateAgain(const EntryHeader& header, uint64_t remaining) {
+        return format::InflateEntryAt(reader_, reader_.Length() - remaining, header, compressed_,
+                                      inflated_, kIntoNothing);
+    }
+
+    const format::ArchiveReader& reader_;
     EntryChecker& checker_;
     format::InflateBuffer compressed_;
     format::InflateBuffer inflated_;
@@ -220,7 +240,7 @@ private:
 // one-thread report.
 void VerifyEntries(format::ArchiveReader& reader, VerifyReport& report, unsigned threads) {
     EntryChecker checker(report, reader.Length());
-    CheckingTaker taker(checker);
+    CheckingTaker taker(reader, checker);
     reading::EntryWalk walk;
     // The calling thread, which walks the headers and checks every entry,
     // is one of the threads asked for.

@@ -737,6 +737,61 @@ TEST(Threads, EntriesTheWorkersLackMemoryForRestoreAsOnOneThread) {
     }
 }
 
+// The same archives verified with a ceiling from the start on every thread
+// but the caller's: the caller's buffers grow to what the large first entry
+// needs, the workers' new ones are refused, and the ceiling for all stops an
+// entry larger than the caller's buffers on one thread too.
+TEST(Threads, EntriesTheWorkersLackMemoryForVerifyAsOnOneThread) {
+    struct Case {
+        const char* what;
+        std::string after_first;   // the entries after the large first one
+        std::string on_one_thread; // the report's problems on one thread
+    };
+    const std::string large = EntryBytes("a-large.bin", RandomBytes(MiB + 100, 21));
+    const Case cases[] = {
+        {"files of one piece",
+         EntryBytes("b-random.bin", RandomBytes(300 * 1024, 22)) +
+             EntryBytes("c-text.txt", std::string(200 * 1024, 't')) +
+             EntryBytes("d-small.txt", "after them"),
+         ""},
+        {"a file of chunks",
+         ChunkedEntryBytes("b-chunks.txt", std::string(2 * MiB + 500, 'k'), MiB) +
+             EntryBytes("c-small.txt", "after it"),
+         ""},
+        {"a file larger than one thread's buffers fails as on one thread",
+         EntryBytes("b-random.bin", RandomBytes(MiB, 23)) +
+             EntryBytes("c-text.txt", std::string(200 * 1024, 't')),
+         "b-random.bin: not enough memory to inflate its payload\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchDir dir;
+        const std::string archive = dir / "ceiling.ekz";
+        WriteFile(archive, large + c.after_first);
+        ASSERT_TRUE(ekzip::VerifyArchive(archive.c_str()).ok());
+        // The counts, then the problems.
+        std::vector<std::pair<std::string, std::string>> reports;
+        for (unsigned threads : {1u, 2u, 4u}) {
+            SCOPED_TRACE(threads);
+            // The first entry's buffers: a block of input, one of output and
+            // the byte that tells a stream that runs long.
+            AllocationLimit for_all(MiB + 1);
+            OtherThreadsAllocationLimit for_workers(64 * 1024);
+            const ekzip::VerifyReport report = ekzip::VerifyArchive(archive.c_str(), threads);
+            std::string problems;
+            for (const ekzip::VerifyProblem& problem : report.problems)
+                problems += problem.entry_name + ": " + problem.reason + "\n";
+            reports.emplace_back(std::to_string(report.entries) + " " +
+                                     std::to_string(report.files) + " " +
+                                     std::to_string(report.bytes),
+                                 problems);
+        }
+        EXPECT_EQ(reports[0].second, c.on_one_thread);
+        for (size_t run = 1; run < reports.size(); ++run)
+            EXPECT_EQ(reports[run], reports[0]) << run;
+    }
+}
+
 // A file of chunks under ever lower ceilings on the address space: on four
 // threads Zip gives what it gives on one, and the same archive, byte for
 // byte, whether the workers' memory ran short or not.

@@ -24,6 +24,18 @@ public:
     AllocationLimit& operator=(const AllocationLimit&) = delete;
 };
 
+// Besides any limit for all, every zero-filled block larger than max_bytes
+// fails on each thread but the one that made this, while this lives.
+class OtherThreadsAllocationLimit {
+public:
+    explicit OtherThreadsAllocationLimit(size_t max_bytes) {
+        platform::SetOtherThreadsAllocationLimitForTesting(max_bytes);
+    }
+    ~OtherThreadsAllocationLimit() { platform::SetOtherThreadsAllocationLimitForTesting(SIZE_MAX); }
+    OtherThreadsAllocationLimit(const OtherThreadsAllocationLimit&) = delete;
+    OtherThreadsAllocationLimit& operator=(const OtherThreadsAllocationLimit&) = delete;
+};
+
 // Opening exactly this path fails with this cause while this lives.
 class OpenFailure {
 public:
