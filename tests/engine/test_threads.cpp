@@ -752,7 +752,9 @@ TEST(Threads, EntriesTheWorkersLackMemoryForVerifyAsOnOneThread) {
         {"files of one piece",
          EntryBytes("b-random.bin", RandomBytes(300 * 1024, 22)) +
              EntryBytes("c-text.txt", std::string(200 * 1024, 't')) +
-             EntryBytes("d-small.txt", "after them"),
+             EntryBytes("d-small.txt", "after them") +
+             // read in its turn by the caller, in the buffers a worker used
+             EntryBytes("e-large.bin", RandomBytes(MiB + 200, 24)),
          ""},
         {"a file of chunks",
          ChunkedEntryBytes("b-chunks.txt", std::string(2 * MiB + 500, 'k'), MiB) +
