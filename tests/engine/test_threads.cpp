@@ -971,6 +971,21 @@ const DependentCase kDependentCases[] = {
          }
      },
      true},
+    {"one name under other spellings, jobs apart in one folder",
+     [] {
+         std::string bytes;
+         const char* spellings[] = {"d\\f", "d/f", "d\\.\\f"};
+         for (int pass = 0; pass < 3; ++pass) {
+             for (int i = 0; i < 10; ++i)
+                 bytes += EntryBytes(spellings[pass] + std::to_string(i) + ".txt",
+                                     "spelling " + std::to_string(pass));
+             // More files of the folder than one hand-over takes.
+             for (int i = 0; i < 150; ++i)
+                 bytes += EntryBytes("d\\g" + std::to_string(pass) + "-" + std::to_string(i), "g");
+         }
+         return bytes;
+     },
+     NothingToPrepare, false},
 };
 
 RestoreRun RestoreCase(const DependentCase& c, unsigned threads) {
@@ -1050,6 +1065,10 @@ TEST(Threads, DependentCasesRestoreAsTheRulesSay) {
         EXPECT_EQ(links.errors, 50); // each entry below a folder link
         EXPECT_EQ(links.outside, std::vector<std::string>{"victim = victim"});
     }
+    const RestoreRun spellings = RestoreCase(kDependentCases[6], 1);
+    EXPECT_EQ(spellings.errors, 20); // each later spelling of the ten names
+    EXPECT_NE(std::find(spellings.target.begin(), spellings.target.end(), "d/f3.txt = spelling 0"),
+              spellings.target.end());
 }
 
 } // namespace
