@@ -52,23 +52,36 @@ uintptr_t LaneOf(const platform::OpenFolder& folder) {
 // memory: there the folder's lock is most of what a replacement costs, and
 // more writers only wait on it.
 constexpr unsigned kMemoryWritersPerFolder = 3;
+// Writers of one folder's new files at once. A new file is made unnamed and
+// written before it is linked, so its writer holds the folder's lock only
+// for the link; beyond a few writers they mostly wait on it, and take more
+// CPU time for no shorter run.
+constexpr unsigned kNewFileWritersPerFolder = 4;
+
+// The next in turn of a folder's writers lanes, the first being own.
+uintptr_t OneOfLanes(uintptr_t own, unsigned writers, unsigned& turn) {
+    const uintptr_t lane = own + uintptr_t{2} * (turn++ % writers);
+    return lane == base::OrderedPipeline<LaneJob>::kNoLane ? 1 : lane;
+}
 
 // The lane of a job of one folder whose first file is first_name; turn
-// counts the jobs of replacements in memory handed over, of any folder.
-// Files that replace others on a disk spend most of their time waiting for
-// it (the old file's blocks freed, the new data written out), which writers
-// of one folder overlap, so such jobs go to any worker, and in memory to a
-// few lanes of the folder's; new files in one folder keep to one lane.
+// counts the jobs handed to one of a few lanes of their folder's, of any
+// folder. New files of one folder go to a few lanes of the folder's, which
+// lets one large folder be written by several workers while the folder's
+// lock, held only to link each file, stays little contended. Files that
+// replace others on a disk spend most of their time waiting for it (the
+// old file's blocks freed, the new data written out), which writers of one
+// folder overlap, so such jobs go to any worker, and in memory to a few
+// lanes of the folder's.
 uintptr_t LaneFor(const platform::OpenFolder& folder, const std::string& first_name,
                   unsigned& turn) {
     const uintptr_t own = LaneOf(folder);
     if (folder.facts().made_empty ||
         platform::LookAtFileIn(folder, first_name).kind == platform::PathKind::kMissing)
-        return own; // new files
+        return OneOfLanes(own, kNewFileWritersPerFolder, turn); // new files
     if (folder.facts().written_back)
         return base::OrderedPipeline<LaneJob>::kNoLane;
-    const uintptr_t lane = own + uintptr_t{2} * (turn++ % kMemoryWritersPerFolder);
-    return lane == base::OrderedPipeline<LaneJob>::kNoLane ? 1 : lane;
+    return OneOfLanes(own, kMemoryWritersPerFolder, turn);
 }
 
 void FailMoved(LaneFile& file) {

@@ -1,13 +1,14 @@
 // RestoreLanes: whole restored files written on the run's worker threads
-// while the archive is read on, one folder to one lane. Each file is
+// while the archive is read on, one folder to a few lanes. Each file is
 // created, written and put in its place there, all or nothing as on the
 // calling thread, and its outcome comes back on the calling thread in the
 // order the files were handed over. Consecutive files of one folder go to a
-// worker together, and new files of one folder are written by one worker at
-// a time: workers creating names in one folder at once only wait on its
-// lock. Files that replace others on a disk may be written by any worker,
-// since most of their time goes to waiting for the disk (freeing the old
-// file, writing out), which they overlap; in memory by a few at once.
+// worker together, and new files of one folder are written by a few workers
+// at a time: each holds the folder's lock only to link a file it made
+// unnamed, and more writers would mostly wait on it. Files that replace
+// others on a disk may be written by any worker, since most of their time
+// goes to waiting for the disk (freeing the old file, writing out), which
+// they overlap; in memory by a few at once.
 #pragma once
 
 #include "base/worker_pool.h"
