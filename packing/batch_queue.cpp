@@ -44,7 +44,7 @@ struct BatchJob {
 
 } // namespace
 
-struct BatchPipeline : base::OrderedPipeline<BatchJob, format::Deflater> {
+struct BatchPipeline : base::OrderedPipeline<BatchJob, PackCodecs> {
     using OrderedPipeline::OrderedPipeline;
 };
 
@@ -53,9 +53,9 @@ BatchQueue::BatchQueue(unsigned threads, format::Compression compression,
     : piece_limit_(piece_limit), copy_locked_(copy_locked), deliver_(std::move(deliver)) {
     pipeline_ = std::make_unique<BatchPipeline>(
         threads, kBytesInFlight,
-        [compression](BatchJob& job, format::Deflater& deflater) {
-            deflater.Use(compression);
-            PackBatchItems(job.batch, deflater);
+        [compression](BatchJob& job, PackCodecs& codecs) {
+            codecs.deflater.Use(compression);
+            PackBatchItems(job.batch, codecs);
         },
         [](const BatchJob& job) { return JobCost(job.batch, 0); });
     BeginBatch();

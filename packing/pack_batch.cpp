@@ -44,7 +44,8 @@ void Encode(PackBatch& batch, PackItem& item, const unsigned char* input, uint32
 // Frames the previous archive's entry for the piece when it inflates to the
 // piece's bytes: its payload is read to where the stream would go, and
 // inflated into the room after the piece in the input.
-bool Reuse(PackBatch& batch, PackItem& item, size_t input_at, uint32_t length) {
+bool Reuse(PackBatch& batch, PackItem& item, size_t input_at, uint32_t length,
+           format::WholeInflater& inflater) {
     const size_t bound = compressBound(length);
     unsigned char* input = nullptr;
     unsigned char* out = nullptr;
@@ -58,7 +59,7 @@ bool Reuse(PackBatch& batch, PackItem& item, size_t input_at, uint32_t length) {
     }
     uint32_t payload_size = 0;
     if (!batch.previous->Find(item.entry_name, input, length, out, bound, payload_size,
-                              input + length, batch.inflater))
+                              input + length, inflater))
         return false;
     FrameEntry(batch, item, length, payload_size);
     return true;
@@ -67,11 +68,11 @@ bool Reuse(PackBatch& batch, PackItem& item, size_t input_at, uint32_t length) {
 // Takes the previous archive's entry for the length bytes at input_at in
 // the batch's input when it holds exactly them; else compresses them.
 void ReuseOrEncode(PackBatch& batch, PackItem& item, size_t input_at, uint32_t length,
-                   format::Deflater& deflater) {
+                   PackCodecs& codecs) {
     if (batch.previous && batch.previous->MayHold(item.entry_name, length) &&
-        Reuse(batch, item, input_at, length))
+        Reuse(batch, item, input_at, length, codecs.inflater))
         return;
-    Encode(batch, item, batch.input.data() + input_at, length, deflater);
+    Encode(batch, item, batch.input.data() + input_at, length, codecs.deflater);
 }
 
 void EncodeEmpty(PackItem& item) {
@@ -81,7 +82,7 @@ void EncodeEmpty(PackItem& item) {
 }
 
 // A file of at most one piece, stored as its one entry.
-void PackWholeFile(PackBatch& batch, PackItem& item, format::Deflater& deflater) {
+void PackWholeFile(PackBatch& batch, PackItem& item, PackCodecs& codecs) {
     CFile source;
     CFileException error;
     if (!source.Open(item.path, kListedFileOpening, &error)) {
@@ -110,16 +111,16 @@ void PackWholeFile(PackBatch& batch, PackItem& item, format::Deflater& deflater)
     // shrank as what it yielded.
     if (got == 0)
         return EncodeEmpty(item);
-    ReuseOrEncode(batch, item, 0, got, deflater);
+    ReuseOrEncode(batch, item, 0, got, codecs);
 }
 
-void PackItems(PackBatch& batch, format::Deflater& deflater) {
+void PackItems(PackBatch& batch, PackCodecs& codecs) {
     for (PackItem& item : batch.items) {
         try {
             if (item.kind == PackItem::Kind::kWholeFile)
-                PackWholeFile(batch, item, deflater);
+                PackWholeFile(batch, item, codecs);
             else if (item.kind == PackItem::Kind::kPiece)
-                ReuseOrEncode(batch, item, item.input_begin, item.input_size, deflater);
+                ReuseOrEncode(batch, item, item.input_begin, item.input_size, codecs);
         } catch (const std::bad_alloc&) {
             // Only this worker's memory ran short: the calling thread does
             // the item again as one thread would, with its own work block.
@@ -142,9 +143,9 @@ PackItem EmptyEntryItem(const std::string& entry_name, const std::string& listed
     return item;
 }
 
-void PackBatchItems(PackBatch& batch, format::Deflater& deflater) {
+void PackBatchItems(PackBatch& batch, PackCodecs& codecs) {
     batch.output_used = 0;
-    PackItems(batch, deflater);
+    PackItems(batch, codecs);
     if (std::any_of(batch.items.begin(), batch.items.end(), [](const PackItem& item) {
             return item.kind == PackItem::Kind::kPiece &&
                    item.outcome == PackItem::Outcome::kOutOfMemory;

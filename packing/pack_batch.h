@@ -84,8 +84,7 @@ struct PackBatch {
     // Entries to copy where they hold a piece's bytes; the input then has
     // room for each piece twice and a byte, to inflate the entry beside it.
     const PreviousArchive* previous = nullptr;
-    format::WholeInflater inflater; // the worker's, for those entries
-    size_t delivered = 0;           // items the calling thread has dealt with
+    size_t delivered = 0; // items the calling thread has dealt with
 };
 
 // The input room a piece of length bytes takes in a batch.
@@ -93,9 +92,16 @@ inline size_t InputRoom(const PackBatch& batch, size_t length) {
     return batch.previous ? 2 * length + 1 : length;
 }
 
+// What a worker keeps from batch to batch: its compressor, and the inflater
+// that tells whether a previous archive's entry holds a piece's bytes.
+struct PackCodecs {
+    format::Deflater deflater;
+    format::WholeInflater inflater;
+};
+
 // The worker's part: opens and compresses the whole files, compresses the
 // pieces. Stops at a file whose read fails: a serial run ends there too.
-void PackBatchItems(PackBatch& batch, format::Deflater& deflater);
+void PackBatchItems(PackBatch& batch, PackCodecs& codecs);
 
 // What a batch holds in memory once its work is done, besides its items.
 inline size_t HeldBytes(const PackBatch& batch) {
