@@ -3,7 +3,6 @@
 #include "format/codec.h"
 
 #include <cstring>
-#include <utility>
 
 #if EKZIP_HAVE_LIBDEFLATE
 #include <libdeflate.h>
@@ -19,6 +18,23 @@ int InflateWithZlib(unsigned char* dest, uint32_t dest_len, const unsigned char*
     return DecompressBlock(comp, dest, dest_len, src, src_len, &produced);
 }
 
+#if EKZIP_HAVE_LIBDEFLATE
+
+// True when libdeflate took the stream in src whole into dest, whose room is
+// room bytes, with the bytes it made and those of src the stream used.
+bool InflateWithLibdeflate(libdeflate_decompressor* decompressor, unsigned char* dest,
+                           uint32_t room, const unsigned char* src, uint32_t src_len,
+                           uint32_t& produced, size_t& used) {
+    size_t made = 0;
+    if (libdeflate_zlib_decompress_ex(decompressor, src, src_len, dest, room, &used, &made) !=
+        LIBDEFLATE_SUCCESS)
+        return false;
+    produced = static_cast<uint32_t>(made);
+    return true;
+}
+
+#endif
+
 } // namespace
 
 WholeInflater::~WholeInflater() {
@@ -28,22 +44,10 @@ WholeInflater::~WholeInflater() {
 #endif
 }
 
-WholeInflater::WholeInflater(WholeInflater&& other) noexcept
-    : decompressor_(std::exchange(other.decompressor_, nullptr)),
-      tried_(std::exchange(other.tried_, false)) {}
-
-WholeInflater& WholeInflater::operator=(WholeInflater&& other) noexcept {
-    std::swap(decompressor_, other.decompressor_);
-    std::swap(tried_, other.tried_);
-    return *this;
-}
-
 libdeflate_decompressor* WholeInflater::Decompressor() {
 #if EKZIP_HAVE_LIBDEFLATE
-    if (!tried_) {
-        tried_ = true;
+    if (!decompressor_)
         decompressor_ = libdeflate_alloc_decompressor();
-    }
 #endif
     return decompressor_;
 }
@@ -54,13 +58,10 @@ bool WholeInflater::InflateAllOf(const unsigned char* payload, uint32_t payload_
                                  unsigned char* scratch, uint32_t room, uint32_t& produced) {
 #if EKZIP_HAVE_LIBDEFLATE
     if (libdeflate_decompressor* decompressor = Decompressor()) {
-        size_t in_used = 0;
-        size_t out_made = 0;
-        if (libdeflate_zlib_decompress_ex(decompressor, payload, payload_size, scratch, room,
-                                          &in_used, &out_made) != LIBDEFLATE_SUCCESS)
-            return false;
-        produced = static_cast<uint32_t>(out_made);
-        return in_used == payload_size;
+        size_t used = 0;
+        return InflateWithLibdeflate(decompressor, scratch, room, payload, payload_size, produced,
+                                     used) &&
+               used == payload_size;
     }
 #endif
     z_stream stream{};
@@ -87,15 +88,11 @@ bool WholeInflater::InflatesTo(const unsigned char* payload, uint32_t payload_si
 int WholeInflater::Inflate(unsigned char* dest, uint32_t dest_len, const unsigned char* src,
                            uint32_t src_len, uint32_t& produced) {
 #if EKZIP_HAVE_LIBDEFLATE
-    if (libdeflate_decompressor* decompressor = Decompressor()) {
-        size_t in_used = 0;
-        size_t out_made = 0;
-        if (libdeflate_zlib_decompress_ex(decompressor, src, src_len, dest, dest_len, &in_used,
-                                          &out_made) == LIBDEFLATE_SUCCESS) {
-            produced = static_cast<uint32_t>(out_made);
-            return Z_OK;
-        }
-    }
+    libdeflate_decompressor* decompressor = Decompressor();
+    size_t used = 0;
+    if (decompressor &&
+        InflateWithLibdeflate(decompressor, dest, dest_len, src, src_len, produced, used))
+        return Z_OK;
 #endif
     return InflateWithZlib(dest, dest_len, src, src_len, produced);
 }

@@ -18,8 +18,6 @@ class WholeInflater {
 public:
     WholeInflater() = default;
     ~WholeInflater();
-    WholeInflater(WholeInflater&& other) noexcept;
-    WholeInflater& operator=(WholeInflater&& other) noexcept;
     WholeInflater(const WholeInflater&) = delete;
     WholeInflater& operator=(const WholeInflater&) = delete;
 
@@ -38,13 +36,13 @@ public:
                     const unsigned char* expected, uint32_t length, unsigned char* scratch);
 
 private:
-    // Null where the build has no libdeflate or memory ran short.
+    // Null where the build has no libdeflate or memory ran short (it is
+    // asked for again next time).
     libdeflate_decompressor* Decompressor();
     bool InflateAllOf(const unsigned char* payload, uint32_t payload_size, unsigned char* scratch,
                       uint32_t room, uint32_t& produced);
 
     libdeflate_decompressor* decompressor_ = nullptr;
-    bool tried_ = false;
 };
 
 } // namespace ekzip::format
