@@ -27,6 +27,11 @@ namespace {
 // A rename racing the resolution makes the kernel give up; that many tries.
 constexpr int kRaceRetries = 4;
 
+void DropLeadingSlashes(std::string_view& part) {
+    while (!part.empty() && part.front() == '/')
+        part.remove_prefix(1);
+}
+
 // The part of path below the folder at above, or nullopt when path is not
 // below it; empty for the folder itself.
 std::optional<std::string_view> PartBelow(const std::string& above, const std::string& path) {
@@ -35,8 +40,7 @@ std::optional<std::string_view> PartBelow(const std::string& above, const std::s
     std::string_view below = std::string_view(path).substr(above.size());
     if (!below.empty() && below.front() != '/' && !above.empty() && above.back() != '/')
         return std::nullopt; // a sibling whose name starts alike
-    while (!below.empty() && below.front() == '/')
-        below.remove_prefix(1);
+    DropLeadingSlashes(below);
     return below;
 }
 
@@ -57,8 +61,7 @@ int OpenNameByName(int from, std::string_view part) {
             return -1;
         at = next;
         part.remove_prefix(end);
-        while (!part.empty() && part.front() == '/')
-            part.remove_prefix(1);
+        DropLeadingSlashes(part);
     }
     return at == from ? openat(from, ".", kFolderFlags) : at;
 }
@@ -109,8 +112,7 @@ int OpenBelow(int from, std::string_view part) {
             return -1;
         at = next;
         part.remove_prefix(cut);
-        while (!part.empty() && part.front() == '/')
-            part.remove_prefix(1);
+        DropLeadingSlashes(part);
     }
     return at;
 #else
